@@ -1,0 +1,85 @@
+// pcbench: runs the suite's programs on simulated PCs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/options.h"
+#include "cli/pc_assembly.h"
+#include "cli/program_path.h"
+#include "core/bench_run.h"
+#include "frontend/terminal_frontend.h"
+#include "output/out_dir.h"
+#include "output/program_report.h"
+#include "scripts/script_error.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kRunError = 1;
+
+int fail(int status, const std::string& message) {
+  std::fprintf(stderr, "pcbench: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  Options options;
+  std::vector<ProgramSetup> setups;
+  std::unique_ptr<OutDir> out;
+  std::unique_ptr<std::ostream> portLog;
+  try {
+    options = parseOptions(argc, argv);
+    if (options.help) {
+      std::fputs(helpText(), stdout);
+      return 0;
+    }
+    setups = assemblePcs(options, programDirectory(argv[0]));
+    if (options.outDir) {
+      out = std::make_unique<OutDir>(*options.outDir);
+      portLog = out->create("ports.log");
+    }
+  } catch (const UsageError& e) {
+    return fail(kUsageError, e.what());
+  } catch (const ScriptError& e) {
+    return fail(kUsageError, e.what());
+  } catch (const std::exception& e) {
+    return fail(kUsageError, e.what());
+  }
+
+  bool interactive = options.mode == Options::Mode::Interactive ||
+                     (options.mode == Options::Mode::Automatic && options.keys.empty() &&
+                      isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
+  RunSettings settings;
+  settings.until = options.until;
+  settings.watchdogSeconds = options.watchdogSeconds;
+  std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
+  settings.portLog = portLog.get();
+  std::unique_ptr<Frontend> frontend;
+  try {
+    if (interactive) {
+      frontend = makeTerminalFrontend(setups.size());
+      settings.frontend = frontend.get();
+    }
+    BenchRun run(std::move(setups), settings);
+    run.run();
+    if (frontend) frontend.reset();
+    if (out) {
+      for (size_t i = 0; i < run.programCount(); ++i) {
+        auto file = out->create("program-" + std::to_string(i + 1) + ".json");
+        writeProgramReport(*file, run.name(i), run.end(i), run.screen(i));
+      }
+      writeDeviceReports(run, *out);
+    }
+    if (interactive) printFinalScreens(run);
+  } catch (const std::exception& e) {
+    frontend.reset();
+    return fail(kRunError, e.what());
+  }
+  return 0;
+}

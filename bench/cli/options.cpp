@@ -1,0 +1,144 @@
+#include "cli/options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "scripts/decimal_time.h"
+
+namespace bench {
+
+namespace {
+
+PerProgramFile perProgram(const std::string& option, const std::string& value) {
+  size_t colon = value.find(':');
+  if (colon != std::string::npos && colon > 0 &&
+      value.find_first_not_of("0123456789") == colon) {
+    int program = std::atoi(value.substr(0, colon).c_str());
+    if (program < 1) throw UsageError(option + ": program numbers start at 1: " + value);
+    return {program, value.substr(colon + 1)};
+  }
+  return {1, value};
+}
+
+void parseBiosCom(const std::string& value, uint16_t words[4]) {
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = value.find(',', start);
+    if ((i < 3) != (end != std::string::npos))
+      throw UsageError("--bios-com wants four hexadecimal words separated by commas: " + value);
+    std::string word = value.substr(start, end == std::string::npos ? end : end - start);
+    char* rest = nullptr;
+    unsigned long v = std::strtoul(word.c_str(), &rest, 16);
+    if (word.empty() || *rest != '\0' || v > 0xFFFF)
+      throw UsageError("--bios-com: not a hexadecimal word: '" + word + "'");
+    words[i] = static_cast<uint16_t>(v);
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+Options parseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw UsageError(arg + " needs a value (see pcbench --help)");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") o.help = true;
+    else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
+    else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
+    else if (arg == "--until") {
+      std::string v = value();
+      DecimalTime t = parseDecimalTime(v, kSecond);
+      if (!t.problem.empty() || t.value <= 0) throw UsageError("--until wants a positive number of seconds: " + v);
+      o.until = t.value;
+    } else if (arg == "--watchdog") {
+      std::string v = value();
+      DecimalTime t = parseDecimalTime(v, kSecond);
+      if (!t.problem.empty() || t.value <= 0) throw UsageError("--watchdog wants a positive number of seconds: " + v);
+      o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
+    } else if (arg == "--out") o.outDir = value();
+    else if (arg == "--bios-com") parseBiosCom(value(), o.biosCom);
+    else if (arg == "--batch") o.mode = Options::Mode::Scripted;
+    else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
+    else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg + " (see pcbench --help)");
+    else o.programs.push_back(arg);
+  }
+  if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
+  for (const auto* list : {&o.keys, &o.frames})
+    for (const PerProgramFile& f : *list)
+      if (f.program > static_cast<int>(o.programs.size()))
+        throw UsageError("there is no program " + std::to_string(f.program) + " for " + f.path);
+  return o;
+}
+
+const char* helpText() {
+  return R"(pcbench: a simulated PC for the port-driving console programs.
+
+usage: pcbench [options] PROGRAM...
+
+Each PROGRAM (a deliverable's name: cellprog, comchat, comwatch, lptrecv,
+kbdset; or a path to an executable) runs on a PC of its own, in virtual time.
+
+options:
+  --keys [N:]FILE     key script for program N (default 1). Text of tokens:
+                        "text"     types its characters (UTF-8 here, code page
+                                   866 codes to the program; \" and \\ escape)
+                        Enter Esc Backspace Tab Space Up Down Left Right Home
+                        End PgUp PgDn Ins Del F1..F12
+                                   named keys, with the codes a PC keyboard
+                                   gives (0 and a scan code for keys without one)
+                        0xNN       a raw code
+                        @SECONDS   the following keys arrive at that virtual
+                                   time; keys before any @ are typed ahead and
+                                   there when the program asks
+                        OBF        raises the keyboard controller's output-
+                                   buffer-full status bit (bit 0 of 0x64)
+                        # ...      a comment to the end of the line
+                      Each key arriving at a time also shows the keyboard
+                      controller's input-buffer-full bit (bit 1 of 0x64)
+                      briefly, as the BIOS does while it handles a key.
+  --frames [N:]FILE   frame script for the sender on program N's printer
+                      status lines (clock on bit 6, data on bit 5). Tokens:
+                        a5         a good frame: start 0, eight data bits
+                                   least significant first, odd parity, stop 1
+                        badstart:a5 badparity:a5 badstop:a5
+                                   the frame with that bit wrong
+                        bits:0110  raw clock cycles, one per digit
+                        high=50us low=50us
+                                   the clock's high and low times (ns us ms s)
+                        pause=2ms  idle (clock and data high) for that long
+                        @SECONDS   what follows starts at that virtual time
+  --until SECONDS     virtual-time limit. Without it a scripted run ends when
+                      every program has ended or waits for a key or an input
+                      that will never come.
+  --out DIR           writes, into DIR (created if missing):
+                        program-N.json  name, how it ended (exit, return,
+                                        terminated, signal, stopped), why,
+                                        status, time (s), screen (25 UTF-8
+                                        lines), cursor [column,row], window
+                                        [left,top,right,bottom]
+                        ports.log       a line per port access: time in us,
+                                        program, in|out, port, value (hex);
+                                        "T N repeats K L" where a poll loop was
+                                        skipped: program N's last L reads
+                                        happened K more times, 1 us apart
+  --bios-com W1,W2,W3,W4
+                      the BIOS COM table, hexadecimal (default 3f8,2f8,0,0)
+  --watchdog SECONDS  real time without virtual progress after which a
+                      program is stopped as hung (default 10)
+  --batch             scripted run even on a terminal
+  --interactive       interactive run: virtual time follows the wall clock,
+                      keys come from the terminal, the screen is shown
+                      (the default on a terminal when no --keys is given)
+  --help              this text
+
+exit status: 0 when the run took place (each program's own end is in its
+program-N.json), 2 for a usage or script error (nothing ran), 1 when the run
+could not be carried out.
+)";
+}
+
+}  // namespace bench

@@ -1,0 +1,37 @@
+#pragma once
+// The command line of pcbench.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/time.h"
+
+namespace bench {
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct PerProgramFile {
+  int program;  // 1-based
+  std::string path;
+};
+
+struct Options {
+  std::vector<std::string> programs;
+  std::vector<PerProgramFile> keys;
+  std::vector<PerProgramFile> frames;
+  Time until = kNever;
+  std::optional<std::string> outDir;
+  uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
+  double watchdogSeconds = 10;
+  enum class Mode { Automatic, Scripted, Interactive } mode = Mode::Automatic;
+  bool help = false;
+};
+
+// Throws UsageError with one line naming what is wrong.
+Options parseOptions(int argc, char** argv);
+const char* helpText();
+
+}  // namespace bench

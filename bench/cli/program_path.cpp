@@ -1,0 +1,40 @@
+#include "cli/program_path.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+constexpr std::array<const char*, 5> kDeliverables = {"cellprog", "comchat", "comwatch", "lptrecv", "kbdset"};
+}
+
+std::string programDirectory(const char*) {
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return ".";
+  std::string path(self, n);
+  return path.substr(0, path.rfind('/'));
+}
+
+std::string resolveProgram(const std::string& argument, const std::string& directory) {
+  std::string path;
+  if (argument.find('/') != std::string::npos) {
+    path = argument;
+  } else {
+    bool known = false;
+    for (const char* name : kDeliverables) known = known || argument == name;
+    if (!known)
+      throw std::runtime_error("unknown program '" + argument +
+                               "': give cellprog, comchat, comwatch, lptrecv, kbdset or a path");
+    path = directory + "/" + argument;
+  }
+  if (access(path.c_str(), X_OK) != 0)
+    throw std::runtime_error("cannot run '" + argument + "': " + path + " is not an executable file");
+  return path;
+}
+
+}  // namespace bench

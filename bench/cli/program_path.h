@@ -1,0 +1,13 @@
+#pragma once
+// Where the executable of a PROGRAM argument is.
+#include <string>
+
+namespace bench {
+
+// The folder pcbench itself was started from; the deliverables are built there.
+std::string programDirectory(const char* argv0);
+// A deliverable's name, or a path (anything with a slash). Throws
+// std::runtime_error with one line for an unknown or missing program.
+std::string resolveProgram(const std::string& argument, const std::string& directory);
+
+}  // namespace bench

@@ -1,0 +1,396 @@
+#include "core/bench_run.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+namespace bench {
+
+using benchlink::Op;
+using benchlink::Record;
+
+namespace {
+
+int64_t realNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// How far ahead of the wall clock an interactive program may be told what
+// its inputs will be: keys typed meanwhile arrive after it.
+constexpr Time kInteractiveLead = 20 * kMillisecond;
+
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::End; }
+
+}  // namespace
+
+struct BenchRun::Program {
+  int number;
+  std::string name;
+  std::unique_ptr<Child> child;
+  std::unique_ptr<SimulatedPc> pc;
+  KeyFeed keys;
+
+  std::deque<Record> queued;      // records not yet handled, in time order
+  std::optional<Record> request;  // the question the program waits on
+  bool waitingForKeys = false;    // the request is a getch no key has come for yet
+  Time clock = 0;                 // what the program last published
+  Time lastRecordTime = 0;
+  Time granted = 0;  // the furthest any forecast reached
+  uint64_t wakes = 0, requests = 0;
+  bool exited = false;
+  bool ended = false;
+  std::optional<Record> endRecord;
+  EndReport end;
+  std::vector<Record> scratch;
+};
+
+BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(settings) {
+  uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
+  int number = 1;
+  for (ProgramSetup& s : setups) {
+    auto p = std::make_unique<Program>();
+    p->number = number++;
+    p->name = s.name;
+    p->pc = std::move(s.pc);
+    p->keys = std::move(s.keys);
+    p->child = std::make_unique<Child>(s.path, flags, settings_.biosCom);
+    programs_.push_back(std::move(p));
+  }
+}
+
+BenchRun::~BenchRun() = default;
+
+size_t BenchRun::programCount() const { return programs_.size(); }
+const std::string& BenchRun::name(size_t i) const { return programs_[i]->name; }
+const EndReport& BenchRun::end(size_t i) const { return programs_[i]->end; }
+const platform::Screen& BenchRun::screen(size_t i) const { return programs_[i]->child->region().screen; }
+const SimulatedPc& BenchRun::pc(size_t i) const { return *programs_[i]->pc; }
+
+Time BenchRun::wallNow() const { return realNs() - startedNs_; }
+
+bool BenchRun::allEnded() const {
+  return std::all_of(programs_.begin(), programs_.end(), [](const auto& p) { return p->ended; });
+}
+
+void BenchRun::run() {
+  startedNs_ = realNs();
+  lastProgressNs_ = startedNs_;
+  int64_t lastShownNs = 0;
+  while (!allEnded()) {
+    gather();
+    if (settings_.frontend) {
+      takeTypedKeys();
+      if (realNs() - lastShownNs > 30'000'000) {
+        std::vector<const platform::Screen*> screens;
+        for (auto& p : programs_) screens.push_back(&p->child->region().screen);
+        settings_.frontend->show(screens, wallNow());
+        lastShownNs = realNs();
+      }
+      if (settings_.frontend->quitRequested())
+        for (auto& p : programs_)
+          if (!p->ended) stop(*p, std::max(p->clock, p->lastRecordTime), "the user left the bench");
+    }
+    if (handleReady()) {
+      lastProgressNs_ = realNs();
+      continue;
+    }
+    waitForActivity();
+  }
+}
+
+// Takes what every running program has appended since the last look.
+void BenchRun::gather() {
+  for (auto& p : programs_)
+    if (!p->ended && !p->exited) take(*p);
+}
+
+void BenchRun::take(Program& p) {
+  Time clock = p.child->region().clock.load(std::memory_order_acquire);
+  p.scratch.clear();
+  p.child->takeRecords(p.scratch);
+  if (!p.scratch.empty() || clock > p.clock) lastProgressNs_ = realNs();
+  p.clock = std::max(p.clock, clock);
+  for (const Record& r : p.scratch) {
+    const char* broken = nullptr;
+    if (!knownOp(r.op)) broken = "an unknown request";
+    else if (r.time < p.lastRecordTime) broken = "a request earlier than the one before";
+    else if (p.request) broken = "a request while it was waiting for an answer";
+    if (broken) {
+      stop(p, p.lastRecordTime, std::string("broke the bench channel: ") + broken);
+      return;
+    }
+    p.lastRecordTime = r.time;
+    if (benchlink::needsAnswer(r.op)) {
+      p.request = r;
+      ++p.requests;
+    } else {
+      p.queued.push_back(r);
+    }
+  }
+  if (p.wakes > p.requests + 1) stop(p, p.lastRecordTime, "flooded the bench channel");
+}
+
+Time BenchRun::lowerBound(const Program& p) const {
+  if (p.ended) return kNever;
+  if (!p.queued.empty()) return p.queued.front().time;
+  if (p.request) return p.waitingForKeys ? std::max(p.request->time, wallNow()) : p.request->time;
+  if (p.exited) return kNever;
+  return p.clock;
+}
+
+Time BenchRun::horizon(Time t) const {
+  Time h = settings_.until;
+  if (settings_.frontend) h = std::min(h, t + kInteractiveLead);
+  return h;
+}
+
+bool BenchRun::handleReady() {
+  bool handled = false;
+  for (;;) {
+    Program* best = nullptr;
+    Time bestTime = 0;
+    for (auto& pp : programs_) {
+      Program& p = *pp;
+      if (p.ended) continue;
+      std::optional<Time> next;
+      if (!p.queued.empty()) next = p.queued.front().time;
+      else if (p.request && !p.waitingForKeys) next = p.request->time;
+      if (next && (best == nullptr || *next < bestTime)) {
+        best = &p;
+        bestTime = *next;
+      }
+    }
+    if (best == nullptr) break;
+    if (bestTime >= settings_.until) {
+      stop(*best, settings_.until, "time limit");
+      handled = true;
+      continue;
+    }
+    bool safe = true;
+    for (auto& q : programs_) {
+      if (q.get() == best) continue;
+      Time bound = lowerBound(*q);
+      if (bound < bestTime || (bound == bestTime && q->number < best->number)) safe = false;
+    }
+    if (!safe) break;
+    if (settings_.frontend && bestTime > wallNow()) break;
+
+    if (!best->queued.empty()) {
+      Record r = best->queued.front();
+      best->queued.pop_front();
+      handle(*best, r);
+    } else {
+      handle(*best, *best->request);
+    }
+    handled = true;
+  }
+  for (auto& p : programs_) {
+    if (!p->ended && !p->exited && p->queued.empty() && !p->request && p->clock >= settings_.until) {
+      stop(*p, settings_.until, "time limit");
+      handled = true;
+    }
+    finishIfDone(*p);
+  }
+  return handled;
+}
+
+void BenchRun::handle(Program& p, const Record& r) {
+  switch (r.op) {
+    case Op::Out:
+      p.pc->write(r.port, r.value, r.time);
+      logAccess(p, r, "out", r.value);
+      return;
+    case Op::InCached:
+      logAccess(p, r, "in", r.value);
+      return;
+    case Op::Repeat:
+      logRepeat(p, r);
+      return;
+    case Op::End:
+      p.endRecord = r;
+      return;
+    case Op::In:
+      answerRead(p, r);
+      return;
+    case Op::KeyPoll:
+      answerKeyPoll(p, r);
+      return;
+    case Op::KeyWait:
+      answerKeyWait(p, r);
+      return;
+    case Op::Idle:
+      if (!settings_.frontend) {
+        stop(p, r.time, "waiting for input that will never come");
+        return;
+      }
+      break;
+    case Op::Drain:
+      break;
+  }
+  p.request.reset();
+  p.child->answer();
+}
+
+void BenchRun::answerRead(Program& p, const Record& r) {
+  benchlink::Reply& reply = p.child->region().reply;
+  reply.value = p.pc->read(r.port, r.time);
+  logAccess(p, r, "in", reply.value);
+  Time limit = horizon(r.time);
+  uint16_t count = 0;
+  for (Time from = r.time; count < benchlink::kMaxSegments && from < limit;) {
+    if (p.pc->readHasSideEffects(r.port, from)) break;
+    Forecast f = p.pc->peek(r.port, from);
+    Time until = std::min(f.until, limit);
+    if (until <= from) break;
+    reply.segments[count++] = {until, f.value};
+    from = until;
+  }
+  reply.count = count;
+  if (count > 0) p.granted = std::max(p.granted, reply.segments[count - 1].until);
+  p.request.reset();
+  p.child->answer();
+}
+
+void BenchRun::answerKeyPoll(Program& p, const Record& r) {
+  benchlink::Reply& reply = p.child->region().reply;
+  bool waiting = p.keys.waiting(r.time);
+  Time until = horizon(r.time);
+  if (!waiting) until = std::min(until, p.keys.nextArrival());
+  reply.value = waiting ? 1 : 0;
+  reply.count = 0;
+  if (until > r.time) {
+    reply.segments[0] = {until, reply.value};
+    reply.count = 1;
+    p.granted = std::max(p.granted, until);
+  }
+  p.request.reset();
+  p.child->answer();
+}
+
+void BenchRun::answerKeyWait(Program& p, const Record& r) {
+  std::optional<KeyFeed::Code> key = p.keys.take();
+  if (!key) {
+    if (!settings_.frontend) {
+      stop(p, r.time, "waiting for a key that will never come");
+    } else {
+      p.waitingForKeys = true;
+    }
+    return;
+  }
+  p.waitingForKeys = false;
+  benchlink::Reply& reply = p.child->region().reply;
+  reply.value = key->code;
+  reply.time = std::max(key->at, r.time);
+  reply.count = 0;
+  p.request.reset();
+  p.child->answer();
+}
+
+void BenchRun::takeTypedKeys() {
+  int focus = 0;
+  for (const std::vector<uint8_t>& press : settings_.frontend->typed(focus)) {
+    if (focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
+    Program& p = *programs_[focus];
+    if (p.ended) continue;
+    Time at = std::max({wallNow(), p.granted, p.clock});
+    p.keys.press(at, press.data(), press.size());
+    p.pc->keyPressed(at);
+    if (p.waitingForKeys) p.waitingForKeys = false;  // handled in time order by handleReady
+  }
+}
+
+void BenchRun::stop(Program& p, Time at, std::string why) {
+  p.child->kill();
+  p.ended = true;
+  p.exited = true;
+  p.queued.clear();
+  p.request.reset();
+  p.end = {"stopped", std::move(why), -1, at};
+}
+
+void BenchRun::finishIfDone(Program& p) {
+  if (p.ended || !p.exited || !p.queued.empty() || p.request) return;
+  int status = p.child->reap();
+  p.ended = true;
+  if (p.endRecord) {
+    static const char* const kHow[] = {"", "exit", "return", "terminated"};
+    uint8_t how = p.endRecord->value;
+    p.end = {how >= 1 && how <= 3 ? kHow[how] : "exit", "", static_cast<int>(p.endRecord->arg),
+             p.endRecord->time};
+  } else if (WIFSIGNALED(status)) {
+    p.end = {"signal", strsignal(WTERMSIG(status)), 128 + WTERMSIG(status), p.clock};
+  } else {
+    p.end = {"exit", "it ended without telling the bench", WEXITSTATUS(status), p.clock};
+  }
+}
+
+void BenchRun::waitForActivity() {
+  std::vector<pollfd> fds;
+  std::vector<Program*> owners;
+  bool someoneRuns = false;
+  for (auto& p : programs_) {
+    if (p->ended || p->exited) continue;
+    fds.push_back({p->child->socket(), POLLIN, 0});
+    owners.push_back(p.get());
+    if (!p->request) someoneRuns = true;
+  }
+  int timeoutMs = someoneRuns ? 1 : 50;
+  if (settings_.frontend) timeoutMs = 5;
+  if (!fds.empty() && poll(fds.data(), fds.size(), timeoutMs) > 0) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Program& p = *owners[i];
+      if (p.child->takeWake()) {
+        ++p.wakes;
+      } else {
+        // The process is gone; what it appended before is still handled.
+        take(p);
+        p.exited = true;
+        p.request.reset();
+      }
+    }
+  }
+  if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
+    char why[128];
+    std::snprintf(why, sizeof why, "no virtual progress for %g s of real time", settings_.watchdogSeconds);
+    for (auto& p : programs_)
+      if (!p->ended && !p->request && !p->exited) stop(*p, p->clock, why);
+  }
+}
+
+// Port log lines: time in microseconds, program, then what happened.
+void BenchRun::logLine(const Program& p, Time t, const char* rest) {
+  char line[128];
+  int n = std::snprintf(line, sizeof line, "%lld", static_cast<long long>(t / kMicrosecond));
+  if (t % kMicrosecond)
+    n += std::snprintf(line + n, sizeof line - n, ".%03lld", static_cast<long long>(t % kMicrosecond));
+  std::snprintf(line + n, sizeof line - n, " %d %s\n", p.number, rest);
+  *settings_.portLog << line;
+}
+
+void BenchRun::logAccess(const Program& p, const Record& r, const char* what, uint8_t value) {
+  if (!settings_.portLog) return;
+  char rest[48];
+  std::snprintf(rest, sizeof rest, "%s %x %x", what, r.port, value);
+  logLine(p, r.time, rest);
+}
+
+// A jump over whole rounds of a poll loop: its last `port` reads happened
+// `arg` more times, unchanged, from the record's time on.
+void BenchRun::logRepeat(const Program& p, const Record& r) {
+  if (!settings_.portLog) return;
+  char rest[48];
+  std::snprintf(rest, sizeof rest, "repeats %u %u", r.arg, r.port);
+  logLine(p, r.time, rest);
+}
+
+}  // namespace bench

@@ -1,0 +1,103 @@
+#pragma once
+// The co-simulation: programs as child processes on their own simulated PCs,
+// every request served at the program's virtual time, earliest first (ties
+// by program order), so runs are reproducible bit for bit.
+//
+// Principles of operation:
+// - A program runs ahead on its own clock; what it did arrives as stamped
+//   records. A record is handled once no other program can still produce an
+//   earlier one: each program's lower bound is its pending request, its
+//   oldest unhandled record, or its published clock.
+// - A read is answered with a forecast up to the horizon: the time limit,
+//   and, when interactive, a little ahead of the wall clock.
+// - A scripted run ends when every program has ended, waits for a key or an
+//   input that will never come, or reaches the time limit. A program that
+//   stops making virtual progress for the watchdog's time is stopped.
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/child.h"
+#include "core/key_feed.h"
+#include "core/simulated_pc.h"
+
+namespace bench {
+
+struct EndReport {
+  std::string how;  // exit, return, terminated, signal, stopped
+  std::string why;  // for stopped
+  int status = 0;
+  Time time = 0;
+};
+
+struct ProgramSetup {
+  std::string name;
+  std::string path;
+  std::unique_ptr<SimulatedPc> pc;
+  KeyFeed keys;
+};
+
+// What an interactive run shows and reads.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Shows the screens; called often. Returns key presses for program `focus`.
+  virtual void show(const std::vector<const platform::Screen*>& screens, Time now) = 0;
+  // Key codes typed since the last call (each press one entry), and which
+  // program has the focus; empty when none.
+  virtual std::vector<std::vector<uint8_t>> typed(int& focus) = 0;
+  virtual bool quitRequested() const = 0;
+};
+
+struct RunSettings {
+  Time until = kNever;
+  double watchdogSeconds = 10;
+  uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
+  std::ostream* portLog = nullptr;
+  Frontend* frontend = nullptr;  // interactive when set
+};
+
+class BenchRun {
+ public:
+  BenchRun(std::vector<ProgramSetup> programs, RunSettings settings);
+  ~BenchRun();
+
+  void run();
+
+  size_t programCount() const;
+  const std::string& name(size_t program) const;
+  const EndReport& end(size_t program) const;
+  const platform::Screen& screen(size_t program) const;
+  const SimulatedPc& pc(size_t program) const;
+
+ private:
+  struct Program;
+
+  void gather();
+  void take(Program& p);
+  bool handleReady();
+  void waitForActivity();
+  void handle(Program& p, const benchlink::Record& r);
+  void answerRead(Program& p, const benchlink::Record& r);
+  void answerKeyPoll(Program& p, const benchlink::Record& r);
+  void answerKeyWait(Program& p, const benchlink::Record& r);
+  void stop(Program& p, Time at, std::string why);
+  void finishIfDone(Program& p);
+  void takeTypedKeys();
+  Time lowerBound(const Program& p) const;
+  Time horizon(Time t) const;
+  Time wallNow() const;
+  void logLine(const Program& p, Time t, const char* rest);
+  void logAccess(const Program& p, const benchlink::Record& r, const char* what, uint8_t value);
+  void logRepeat(const Program& p, const benchlink::Record& r);
+  bool allEnded() const;
+
+  std::vector<std::unique_ptr<Program>> programs_;
+  RunSettings settings_;
+  int64_t startedNs_ = 0;
+  int64_t lastProgressNs_ = 0;
+};
+
+}  // namespace bench

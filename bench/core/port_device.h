@@ -1,0 +1,21 @@
+#pragma once
+// A device on the I/O port space of a simulated PC.
+#include <cstdint>
+
+#include "core/time.h"
+
+namespace bench {
+
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual bool claims(uint16_t port) const = 0;
+  virtual uint8_t read(uint16_t port, Time t) = 0;
+  virtual void write(uint16_t port, uint8_t value, Time t) = 0;
+  // What a read at t would give, and until when further reads give the same,
+  // assuming no writes and no reads with side effects meanwhile.
+  virtual Forecast peek(uint16_t port, Time t) const = 0;
+  virtual bool readHasSideEffects(uint16_t, Time) const { return false; }
+};
+
+}  // namespace bench

@@ -1,0 +1,48 @@
+#pragma once
+// The PC one program runs on: its I/O port space and the devices on it.
+// Ports no device claims read 0xFF and ignore writes, as on an open bus.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/port_device.h"
+
+namespace bench {
+
+class SimulatedPc {
+ public:
+  void add(std::unique_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
+  // A key press reaches the keyboard controller at t (typed on the terminal).
+  void onKeyPress(std::function<void(Time)> listener) { keyListener_ = std::move(listener); }
+  void keyPressed(Time t) {
+    if (keyListener_) keyListener_(t);
+  }
+
+  uint8_t read(uint16_t port, Time t) {
+    PortDevice* d = find(port);
+    return d ? d->read(port, t) : 0xFF;
+  }
+  void write(uint16_t port, uint8_t value, Time t) {
+    if (PortDevice* d = find(port)) d->write(port, value, t);
+  }
+  Forecast peek(uint16_t port, Time t) const {
+    const PortDevice* d = find(port);
+    return d ? d->peek(port, t) : Forecast{0xFF, kNever};
+  }
+  bool readHasSideEffects(uint16_t port, Time t) const {
+    const PortDevice* d = find(port);
+    return d && d->readHasSideEffects(port, t);
+  }
+
+ private:
+  PortDevice* find(uint16_t port) const {
+    for (const auto& d : devices_)
+      if (d->claims(port)) return d.get();
+    return nullptr;
+  }
+  std::vector<std::unique_ptr<PortDevice>> devices_;
+  std::function<void(Time)> keyListener_;
+};
+
+}  // namespace bench

@@ -1,0 +1,116 @@
+#include "scripts/key_script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "scripts/script_error.h"
+#include "scripts/token_values.h"
+#include "scripts/tokenizer.h"
+#include "scripts/utf8.h"
+
+namespace bench {
+namespace {
+
+struct NamedKey {
+  std::string_view name;  // in lower case
+  std::vector<uint8_t> codes;
+};
+
+const std::vector<NamedKey>& namedKeys() {
+  static const std::vector<NamedKey> keys = {
+      {"enter", {13}},        {"esc", {27}},          {"backspace", {8}},     {"tab", {9}},
+      {"space", {32}},        {"up", {0, 0x48}},      {"down", {0, 0x50}},    {"left", {0, 0x4B}},
+      {"right", {0, 0x4D}},   {"home", {0, 0x47}},    {"end", {0, 0x4F}},     {"pgup", {0, 0x49}},
+      {"pgdn", {0, 0x51}},    {"ins", {0, 0x52}},     {"del", {0, 0x53}},     {"f1", {0, 0x3B}},
+      {"f2", {0, 0x3C}},      {"f3", {0, 0x3D}},      {"f4", {0, 0x3E}},      {"f5", {0, 0x3F}},
+      {"f6", {0, 0x40}},      {"f7", {0, 0x41}},      {"f8", {0, 0x42}},      {"f9", {0, 0x43}},
+      {"f10", {0, 0x44}},     {"f11", {0, 0x85}},     {"f12", {0, 0x86}},
+  };
+  return keys;
+}
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+class KeyScriptParser {
+ public:
+  KeyScriptParser(std::string_view fileName, ToCp866 toCp866) : fileName_(fileName), toCp866_(toCp866) {}
+
+  std::vector<KeyEvent> run(std::string_view text) {
+    for (const Token& token : tokenize(text, fileName_)) {
+      if (token.quoted) {
+        type(token);
+        continue;
+      }
+      std::string word = lowerCase(token.text);
+      if (word.starts_with('@')) {
+        moveTo(token);
+      } else if (word == "obf") {
+        events_.push_back({at_, KeyEvent::Kind::OutputBufferFull, {}});
+      } else if (word.starts_with("0x")) {
+        rawCode(token);
+      } else {
+        namedKey(token, word);
+      }
+    }
+    return std::move(events_);
+  }
+
+ private:
+  void type(const Token& token) {
+    std::optional<std::u32string> characters = decodeUtf8(token.value);
+    if (!characters) fail(token, "not valid UTF-8");
+    for (char32_t c : *characters) {
+      int code = toCp866_(c);
+      if (code < 0) {
+        char problem[64];
+        std::snprintf(problem, sizeof problem, "U+%04X has no code in code page 866", unsigned(c));
+        fail(token, problem);
+      }
+      press(static_cast<uint8_t>(code));
+    }
+  }
+
+  void moveTo(const Token& token) {
+    Time at = atTime(token, fileName_);
+    if (at < at_) fail(token, "earlier than the time before it");
+    at_ = at;
+  }
+
+  void rawCode(const Token& token) {
+    std::optional<uint8_t> code = hexByte(std::string_view(token.text).substr(2));
+    if (!code) fail(token, "a raw code is 0x and two hex digits");
+    press(*code);
+  }
+
+  void namedKey(const Token& token, const std::string& word) {
+    const auto& keys = namedKeys();
+    auto key = std::find_if(keys.begin(), keys.end(), [&](const NamedKey& k) { return k.name == word; });
+    if (key == keys.end()) fail(token, "unknown key name");
+    events_.push_back({at_, KeyEvent::Kind::Key, key->codes});
+  }
+
+  void press(uint8_t code) { events_.push_back({at_, KeyEvent::Kind::Key, {code}}); }
+
+  [[noreturn]] void fail(const Token& token, std::string_view problem) const {
+    throw ScriptError(fileName_, token.line, token.text, problem);
+  }
+
+  std::string_view fileName_;
+  ToCp866 toCp866_;
+  Time at_ = kWhenAsked;
+  std::vector<KeyEvent> events_;
+};
+
+}  // namespace
+
+std::vector<KeyEvent> parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866) {
+  return KeyScriptParser(fileName, toCp866).run(text);
+}
+
+}  // namespace bench

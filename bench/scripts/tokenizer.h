@@ -1,0 +1,28 @@
+#pragma once
+// The words both script languages are written in.
+//
+// Blanks (space, tab, carriage return) and line ends separate tokens. A `#`
+// outside a string starts a comment that runs to the end of the line. A token
+// that begins with a double quote is a string: it runs to the next unescaped
+// double quote on the same line, and \" and \\ are its only escapes. A string
+// must be followed by a blank, a line end, a comment or the end of the text.
+//
+// Calls:
+//   tokenize(text, fileName)  the tokens of text in order; throws ScriptError
+//                             for an unterminated string or a bad escape
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+struct Token {
+  std::string text;   // as written, a string with its quotes and escapes
+  std::string value;  // a string's characters with escapes resolved; otherwise the text
+  bool quoted;        // a string, never a name or number
+  int line;           // counted from 1
+};
+
+std::vector<Token> tokenize(std::string_view text, std::string_view fileName);
+
+}  // namespace bench

@@ -1,0 +1,4 @@
+#include "lptrecv/lptrecv.h"
+#include "platform.h"
+
+int main() { return platform::run(lptrecv::main); }

@@ -1,0 +1,91 @@
+#pragma once
+// The channel between a program and the simulated PC that started it.
+//
+// Principles of operation:
+// - The bench creates one shared memory region per program and a socket pair,
+//   and hands both to the program as inherited descriptors named in the
+//   environment variable kEnvironmentName ("SOCKET_FD:MEMORY_FD").
+// - The program keeps its own virtual clock. Everything it does is appended,
+//   stamped with that clock, to a ring of records in the shared region; only a
+//   request that needs an answer (a port read it cannot predict, a key) wakes
+//   the bench with one byte on the socket and waits for one byte back, the
+//   answer being in `reply`.
+// - A read's answer carries a forecast: what further reads of that port give,
+//   and until when. The program answers reads from it without asking, until it
+//   runs out or the program itself writes a port.
+// - The program publishes its clock after every step, so the bench knows how
+//   far it has come without asking, and the screen lives here too, so the
+//   bench sees it even after a crash.
+#include <atomic>
+#include <cstdint>
+
+#include "console/screen.h"
+
+namespace benchlink {
+
+inline constexpr const char* kEnvironmentName = "PCBENCH_LINK";
+inline constexpr uint32_t kMagic = 0x50434231;  // "PCB1"
+
+inline constexpr int64_t kPortAccessNs = 1000;  // a port access or kbhit costs 1 us
+inline constexpr int64_t kNever = INT64_MAX;
+
+enum class Op : uint8_t {
+  Out = 1,        // port written (async)
+  InCached,       // port read answered from a forecast; for the port log (async)
+  Repeat,         // the last `port` reads repeated `arg` times from `time` on (async)
+  In,             // port read the program cannot predict (answer: value, forecast)
+  KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
+  KeyWait,        // getch (answer: code, time it arrived)
+  Idle,           // every input it polls is constant forever (answer: none; the bench decides)
+  Drain,          // the ring is full (answer: none)
+  End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
+};
+
+inline constexpr bool needsAnswer(Op op) {
+  return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||
+         op == Op::Drain;
+}
+
+enum class EndKind : uint8_t { Exit = 1, Return, Terminated };
+
+struct Record {
+  int64_t time;  // ns of virtual time when the step began
+  uint32_t arg;
+  uint16_t port;
+  Op op;
+  uint8_t value;
+};
+
+struct Segment {
+  int64_t until;  // the value holds for times before this
+  uint8_t value;
+};
+
+inline constexpr int kMaxSegments = 256;
+
+struct Reply {
+  int64_t time;   // KeyWait: when the key arrived
+  uint8_t value;  // In: the value read; KeyPoll: 1 if a key waits; KeyWait: the code
+  uint16_t count;  // segments of forecast, from the request's time on (0: do not cache)
+  Segment segments[kMaxSegments];
+};
+
+enum Flags : uint32_t {
+  kLogCachedReads = 1,  // append InCached and Repeat records (the bench writes a port log)
+};
+
+inline constexpr uint64_t kRingRecords = 1 << 16;
+
+struct Region {
+  uint32_t magic;
+  uint32_t flags;
+  uint16_t biosCom[4];
+  std::atomic<int64_t> clock;
+  std::atomic<uint64_t> head;  // records appended by the program
+  std::atomic<uint64_t> tail;  // records taken by the bench
+  Record ring[kRingRecords];
+  Reply reply;
+  platform::Screen screen;
+};
+
+}  // namespace benchlink

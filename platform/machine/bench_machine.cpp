@@ -1,0 +1,199 @@
+#include "machine/bench_machine.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace platform {
+
+using benchlink::kPortAccessNs;
+using benchlink::Op;
+
+BenchMachine* BenchMachine::attach() {
+  const char* name = std::getenv(benchlink::kEnvironmentName);
+  if (name == nullptr) return nullptr;
+  int socket = -1, memory = -1;
+  if (std::sscanf(name, "%d:%d", &socket, &memory) != 2) return nullptr;
+  void* mapped = mmap(nullptr, sizeof(benchlink::Region), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      memory, 0);
+  close(memory);
+  if (mapped == MAP_FAILED) return nullptr;
+  auto* region = static_cast<benchlink::Region*>(mapped);
+  if (region->magic != benchlink::kMagic) return nullptr;
+  unsetenv(benchlink::kEnvironmentName);
+  static BenchMachine* machine = new BenchMachine(region, socket);
+  return machine;
+}
+
+BenchMachine::BenchMachine(benchlink::Region* region, int socket)
+    : region_(region), socket_(socket), logReads_(region->flags & benchlink::kLogCachedReads) {
+  clock_ = region_->clock.load(std::memory_order_relaxed);
+}
+
+void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_release); }
+
+void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
+  uint64_t head = region_->head.load(std::memory_order_relaxed);
+  if (head - region_->tail.load(std::memory_order_acquire) == benchlink::kRingRecords) {
+    region_->ring[head % benchlink::kRingRecords] = {clock_, 0, 0, Op::Drain, 0};
+    region_->head.store(head + 1, std::memory_order_release);
+    waitForBench();
+    head = region_->head.load(std::memory_order_relaxed);
+  }
+  region_->ring[head % benchlink::kRingRecords] = {clock_, arg, port, op, value};
+  region_->head.store(head + 1, std::memory_order_release);
+}
+
+void BenchMachine::waitForBench() {
+  publish();
+  char byte = 1;
+  if (write(socket_, &byte, 1) != 1 || read(socket_, &byte, 1) != 1) {
+    // The bench has gone away: nothing is left to run on.
+    _exit(125);
+  }
+}
+
+uint8_t BenchMachine::ask(Op op, uint32_t input) {
+  append(op, static_cast<uint16_t>(input), 0);
+  waitForBench();
+  const benchlink::Reply& reply = region_->reply;
+  if (reply.count > 0) {
+    Forecast* slot = nullptr;
+    for (Forecast& f : forecasts_)
+      if (f.input == input) slot = &f;
+    if (slot == nullptr) {
+      slot = &forecasts_[nextVictim_];
+      nextVictim_ = (nextVictim_ + 1) % kForecasts;
+    }
+    slot->input = input;
+    slot->count = std::min<uint16_t>(reply.count, benchlink::kMaxSegments);
+    slot->current = 0;
+    std::copy_n(reply.segments, slot->count, slot->segments);
+  }
+  return reply.value;
+}
+
+bool BenchMachine::predict(uint32_t input, uint8_t& value) {
+  for (Forecast& f : forecasts_) {
+    if (f.input != input) continue;
+    while (f.current < f.count && f.segments[f.current].until <= clock_) ++f.current;
+    if (f.current == f.count) {
+      f.input = kNoInput;
+      return false;
+    }
+    value = f.segments[f.current].value;
+    return true;
+  }
+  return false;
+}
+
+void BenchMachine::forgetForecasts() {
+  for (Forecast& f : forecasts_) f.input = kNoInput;
+}
+
+int64_t BenchMachine::forecastEnd(uint32_t input) const {
+  for (const Forecast& f : forecasts_)
+    if (f.input == input && f.current < f.count) return f.segments[f.current].until;
+  return clock_;  // no forecast: nothing may be skipped
+}
+
+uint8_t BenchMachine::inportb(uint16_t port) {
+  uint8_t value;
+  if (predict(port, value)) {
+    if (logReads_) append(Op::InCached, port, value);
+  } else {
+    value = ask(Op::In, port);
+  }
+  clock_ += kPortAccessNs;
+  noteRead(port, value);
+  publish();
+  return value;
+}
+
+bool BenchMachine::keyWaiting() {
+  uint8_t value;
+  if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
+  clock_ += kPortAccessNs;
+  noteRead(kKeyInput, value);
+  publish();
+  return value != 0;
+}
+
+void BenchMachine::outportb(uint16_t port, uint8_t value) {
+  append(Op::Out, port, value);
+  forgetForecasts();
+  forgetHistory();
+  clock_ += kPortAccessNs;
+  publish();
+}
+
+void BenchMachine::delay(uint16_t ms) {
+  forgetHistory();
+  clock_ += int64_t{ms} * 1'000'000;
+  publish();
+}
+
+int BenchMachine::readKey() {
+  forgetHistory();
+  uint8_t code = ask(Op::KeyWait, kKeyInput);
+  for (Forecast& f : forecasts_)
+    if (f.input == kKeyInput) f.input = kNoInput;
+  clock_ = std::max(clock_, region_->reply.time);
+  publish();
+  return code;
+}
+
+const uint16_t* BenchMachine::biosComTable() { return region_->biosCom; }
+
+Screen& BenchMachine::screen() { return region_->screen; }
+
+void BenchMachine::recordEnd(EndHow how, int status) {
+  append(Op::End, 0, static_cast<uint8_t>(how), static_cast<uint32_t>(status));
+  publish();
+}
+
+// Poll loops. The last reads are kept; once enough of them repeat one round
+// of up to kLongestRound reads with the same values, the clock skips whole
+// rounds, up to the first moment at which one of those inputs may change.
+void BenchMachine::noteRead(uint32_t input, uint8_t value) {
+  history_[historyLength_ % kHistory] = {input, value};
+  ++historyLength_;
+  if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
+}
+
+void BenchMachine::jumpOverRounds() {
+  auto at = [&](int back) -> const Access& {
+    return history_[(historyLength_ - 1 - back + kHistory) % kHistory];
+  };
+  for (int round = 1; round <= kLongestRound; ++round) {
+    bool repeats = true;
+    for (int back = 0; back + round < 4 * round && repeats; ++back)
+      repeats = at(back).input == at(back + round).input && at(back).value == at(back + round).value;
+    if (!repeats) continue;
+
+    int64_t end = benchlink::kNever;
+    for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
+    if (end == benchlink::kNever) {
+      // Nothing this loop reads will ever change: tell the bench, which ends
+      // the run of this program or answers once something may change.
+      append(Op::Idle, static_cast<uint16_t>(round), 0);
+      waitForBench();
+      forgetHistory();
+      return;
+    }
+    int64_t roundTime = round * kPortAccessNs;
+    int64_t rounds = (end - clock_) / roundTime;
+    if (rounds > 0) {
+      if (logReads_) append(Op::Repeat, static_cast<uint16_t>(round), 0, static_cast<uint32_t>(std::min<int64_t>(rounds, UINT32_MAX)));
+      clock_ += std::min<int64_t>(rounds, UINT32_MAX) * roundTime;
+    }
+    forgetHistory();
+    return;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#pragma once
+// The simulated PC: every platform call becomes a step on the bench channel.
+//
+// Principles of operation:
+// - The program's virtual clock lives here. A port access and kbhit cost 1 us,
+//   delay(ms) exactly its milliseconds, console output nothing; getch waits
+//   until the key has arrived.
+// - Reads are answered from the bench's forecasts while they last; a write
+//   forgets every forecast, since it may change what the devices show.
+// - A poll loop that keeps reading the same values is recognised, and the
+//   clock jumps over whole rounds of it to just before the first forecast
+//   runs out. The jump lands exactly where polling one read at a time would
+//   have, so the run is the same, only faster.
+#include <cstdint>
+
+#include "link/channel.h"
+#include "machine/machine.h"
+
+namespace platform {
+
+class BenchMachine final : public Machine {
+ public:
+  // Takes the channel named in the environment; nullptr when there is none.
+  static BenchMachine* attach();
+
+  uint8_t inportb(uint16_t port) override;
+  void outportb(uint16_t port, uint8_t value) override;
+  void delay(uint16_t ms) override;
+  const uint16_t* biosComTable() override;
+  int readKey() override;
+  bool keyWaiting() override;
+  Screen& screen() override;
+  void screenChanged() override {}
+
+ private:
+  void recordEnd(EndHow how, int status) override;
+
+  BenchMachine(benchlink::Region* region, int socket);
+
+  // A forecast of one input: a port, or the key state.
+  struct Forecast {
+    uint32_t input = kNoInput;  // port number, or kKeyInput
+    uint16_t count = 0;
+    uint16_t current = 0;
+    benchlink::Segment segments[benchlink::kMaxSegments];
+  };
+  static constexpr uint32_t kNoInput = 0xFFFFFFFF;
+  static constexpr uint32_t kKeyInput = 0x10000;
+  static constexpr int kForecasts = 4;
+  static constexpr int kHistory = 64;
+  static constexpr int kLongestRound = 8;
+
+  bool predict(uint32_t input, uint8_t& value);
+  void remember(uint32_t input);
+  void forgetForecasts();
+  uint8_t ask(benchlink::Op op, uint32_t input);
+  void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
+  void waitForBench();
+  void publish();
+
+  void noteRead(uint32_t input, uint8_t value);
+  void forgetHistory() { historyLength_ = 0; }
+  void jumpOverRounds();
+  int64_t forecastEnd(uint32_t input) const;
+
+  benchlink::Region* region_;
+  int socket_;
+  int64_t clock_ = 0;
+  bool logReads_;
+  Forecast forecasts_[kForecasts];
+  int nextVictim_ = 0;
+
+  struct Access {
+    uint32_t input;
+    uint8_t value;
+  };
+  Access history_[kHistory];
+  int historyLength_ = 0;  // reads in a row with nothing else between
+};
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// The machine a program runs on: the simulated PC of pcbench or a real PC.
+// Program code never sees this; the platform calls reach it through
+// currentMachine().
+#include <cstdint>
+
+#include "console/key_input.h"
+#include "console/screen.h"
+
+namespace platform {
+
+enum class EndHow : uint8_t { Exit = 1, Return, Terminated };
+
+class Machine : public KeyInput {
+ public:
+  virtual uint8_t inportb(uint16_t port) = 0;
+  virtual void outportb(uint16_t port, uint8_t value) = 0;
+  virtual void delay(uint16_t ms) = 0;
+  virtual const uint16_t* biosComTable() = 0;  // the four words at 0x400
+
+  // readKey() (from KeyInput) waits for the next key code.
+  virtual bool keyWaiting() = 0;
+
+  virtual Screen& screen() = 0;
+  virtual void screenChanged() = 0;  // the console was written
+
+  // Ends the process: the machine is told how, then the process exits.
+  [[noreturn]] void end(EndHow how, int status);
+
+ protected:
+  virtual void recordEnd(EndHow how, int status) = 0;
+};
+
+// Picks the machine at start-up: the bench when it started this process,
+// otherwise the real PC. Returns nullptr after printing why when neither can
+// serve.
+Machine* startMachine();
+Machine& currentMachine();
+
+}  // namespace platform

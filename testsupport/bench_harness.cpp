@@ -1,0 +1,89 @@
+#include "bench_harness.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("missing file " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::filesystem::path freshFolder() {
+  static std::atomic<int> counter{0};
+  auto folder = std::filesystem::temp_directory_path() /
+                ("pcbench-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+}  // namespace
+
+std::string builtProgram(const std::string& name) { return std::string(SUITE_BIN_DIR) + "/" + name; }
+
+BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+                  bool withOut) {
+  BenchRun run;
+  run.folder = freshFolder();
+  for (const auto& [name, content] : files) std::ofstream(run.folder / name, std::ios::binary) << content;
+
+  std::vector<std::string> argv = {builtProgram("pcbench"), "--batch"};
+  if (withOut) argv.insert(argv.end(), {"--out", (run.folder / "out").string()});
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  std::string errorsPath = (run.folder / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, run.folder.c_str());
+  pid_t pid;
+  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
+    throw std::runtime_error("cannot start pcbench");
+  posix_spawn_file_actions_destroy(&actions);
+  int waitStatus = 0;
+  waitpid(pid, &waitStatus, 0);
+  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  run.errors = slurp(errorsPath);
+  return run;
+}
+
+nlohmann::json BenchRun::program(int number) const {
+  return nlohmann::json::parse(file("program-" + std::to_string(number) + ".json"));
+}
+
+std::string BenchRun::file(const std::string& name) const { return slurp(folder / "out" / name); }
+
+std::vector<std::string> BenchRun::portLog() const {
+  std::vector<std::string> lines;
+  std::istringstream in(file("ports.log"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string BenchRun::screenText(int number) const {
+  std::string text;
+  for (const auto& line : program(number)["screen"]) text += line.get<std::string>() + "\n";
+  return text;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,31 @@
+#pragma once
+// Runs pcbench as a user would, in a fresh folder, and reads what it wrote.
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct BenchRun {
+  int status = -1;         // pcbench's exit status
+  std::string errors;      // what it wrote to its standard error
+  std::filesystem::path folder;  // where the scripts are and --out points
+
+  nlohmann::json program(int number = 1) const;
+  std::string file(const std::string& name) const;  // a file of the --out folder
+  std::vector<std::string> portLog() const;
+  std::string screenText(int number = 1) const;     // the 25 rows joined by line ends
+};
+
+// Writes `files` (name to content) into a new folder, runs
+// `pcbench --batch --out OUT ARGS...` there (file names in ARGS are relative
+// to the folder) and returns what happened. Set `withOut` false to leave out --out.
+BenchRun runBench(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& files = {}, bool withOut = true);
+
+// The path of a built executable of the suite (a deliverable or a test program).
+std::string builtProgram(const std::string& name);
+
+}  // namespace testsupport
