@@ -30,7 +30,7 @@ int fail(int status, const std::string& message) {
 int main(int argc, char** argv) {
   using namespace bench;
   Options options;
-  std::vector<ProgramSetup> setups;
+  Assembly assembly;
   std::unique_ptr<OutDir> out;
   std::unique_ptr<std::ostream> portLog;
   try {
@@ -39,10 +39,11 @@ int main(int argc, char** argv) {
       std::fputs(helpText(), stdout);
       return 0;
     }
-    setups = assemblePcs(options, programDirectory(argv[0]));
+    assembly = assemblePcs(options, programDirectory(argv[0]));
     if (options.outDir) {
       out = std::make_unique<OutDir>(*options.outDir);
       portLog = out->create("ports.log");
+      assembly.openTraces(*out);
     }
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
   std::unique_ptr<Frontend> frontend;
   try {
     if (interactive) {
-      frontend = makeTerminalFrontend(setups.size());
+      frontend = makeTerminalFrontend(assembly.setups.size());
       settings.frontend = frontend.get();
     }
-    BenchRun run(std::move(setups), settings);
+    BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (frontend) frontend.reset();
     if (out) {
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
         auto file = out->create("program-" + std::to_string(i + 1) + ".json");
         writeProgramReport(*file, run.name(i), run.end(i), run.screen(i));
       }
-      writeDeviceReports(run, *out);
+      assembly.writeReports(run, *out);
     }
     if (interactive) printFinalScreens(run);
   } catch (const std::exception& e) {

@@ -49,6 +49,7 @@ Options parseOptions(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") o.help = true;
     else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
     else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
+    else if (arg == "--eeprom") o.eeproms.push_back(perProgram(arg, value()));
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
@@ -67,7 +68,7 @@ Options parseOptions(int argc, char** argv) {
     else o.programs.push_back(arg);
   }
   if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
-  for (const auto* list : {&o.keys, &o.frames})
+  for (const auto* list : {&o.keys, &o.frames, &o.eeproms})
     for (const PerProgramFile& f : *list)
       if (f.program > static_cast<int>(o.programs.size()))
         throw UsageError("there is no program " + std::to_string(f.program) + " for " + f.path);
@@ -111,6 +112,12 @@ options:
                                    the clock's high and low times (ns us ms s)
                         pause=2ms  idle (clock and data high) for that long
                         @SECONDS   what follows starts at that virtual time
+  --eeprom [N:]FILE   the contents of the 93C46 on program N's printer port:
+                      64 four-digit hexadecimal words, cell 0 first, blanks
+                      and line ends between them (default: all ffff). The
+                      chip is wired there (CS, SK, DI on data bits 0 to 2,
+                      its supply from bits 3 and 4, DO on status bit 6)
+                      unless --frames puts the frame sender there.
   --until SECONDS     virtual-time limit. Without it a scripted run ends when
                       every program has ended or waits for a key or an input
                       that will never come.
@@ -125,6 +132,17 @@ options:
                                         "T N repeats K L" where a poll loop was
                                         skipped: program N's last L reads
                                         happened K more times, 1 us apart
+                        eeprom.txt      the chip's final contents (as --eeprom)
+                        eeprom.log      a line per instruction the chip
+                                        decoded (time in us, name, address,
+                                        data, done or ignored and why) and
+                                        per broken timing rule (TIMING)
+                        signals.vcd     CS, SK, DI and DO, for PulseView or
+                                        sigrok-cli
+                        keyboard.json   the bytes the keyboard received, its
+                                        answers, typematic delay and rate,
+                                        and its three lights
+                      Records of program N > 1 carry "-N" in their names.
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0)
   --watchdog SECONDS  real time without virtual progress after which a

@@ -22,6 +22,7 @@ struct Options {
   std::vector<std::string> programs;
   std::vector<PerProgramFile> keys;
   std::vector<PerProgramFile> frames;
+  std::vector<PerProgramFile> eeproms;
   Time until = kNever;
   std::optional<std::string> outDir;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};

@@ -1,10 +1,11 @@
 #include "cli/pc_assembly.h"
 
+#include "cli/eeprom_wiring.h"
 #include "cli/program_path.h"
 #include "cli/read_file.h"
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
-#include "devices/keyboard_port/keyboard_port.h"
+#include "devices/keyboard/keyboard_port.h"
 #include "devices/printer_port/printer_port.h"
 #include "scripts/frame_script.h"
 #include "scripts/key_script.h"
@@ -20,13 +21,29 @@ const PerProgramFile* fileFor(const std::vector<PerProgramFile>& files, int prog
   return found;
 }
 
+// Records of program 1 keep the plain names; those of program N get "-N".
+std::string suffixOf(size_t index) { return index == 0 ? "" : "-" + std::to_string(index + 1); }
+
+void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& keys) {
+  for (const KeyEvent& e : parseKeyScript(readFile(path), path, platform::unicodeToCp866)) {
+    bool typedAhead = e.at == kWhenAsked;
+    if (e.kind == KeyEvent::Kind::OutputBufferFull) {
+      controller.raiseOutputBufferFull(typedAhead ? 0 : e.at);
+      continue;
+    }
+    keys.press(typedAhead ? KeyFeed::kTypedAhead : e.at, e.codes.data(), e.codes.size());
+    if (!typedAhead) controller.scheduleKeyPress(e.at);
+  }
+}
+
 }  // namespace
 
-std::vector<ProgramSetup> assemblePcs(const Options& options, const std::string& programDirectory) {
-  std::vector<ProgramSetup> setups;
+Assembly assemblePcs(const Options& options, const std::string& programDirectory) {
+  Assembly assembly;
   for (size_t i = 0; i < options.programs.size(); ++i) {
     int number = static_cast<int>(i + 1);
     ProgramSetup setup;
+    PcDevices devices;
     setup.name = options.programs[i];
     setup.path = resolveProgram(options.programs[i], programDirectory);
     setup.pc = std::make_unique<SimulatedPc>();
@@ -36,29 +53,43 @@ std::vector<ProgramSetup> assemblePcs(const Options& options, const std::string&
       auto sender = std::make_shared<FrameSender>(parseFrameScript(readFile(f->path), f->path));
       printer->attach({FrameSender::kDrivenBits, [sender](Time t) { return sender->statusBits(t); },
                        [sender](Time t) { return sender->nextChange(t); }});
+    } else {
+      std::optional<EepromImage> image;
+      if (const PerProgramFile* f = fileFor(options.eeproms, number)) {
+        try {
+          image = parseEepromImage(readFile(f->path));
+        } catch (const std::exception& e) {
+          throw std::runtime_error(f->path + ": " + e.what());
+        }
+      }
+      devices.eeprom = std::make_shared<EepromWiring>(*printer, image);
     }
     setup.pc->add(std::move(printer));
 
     auto keyboard = std::make_unique<KeyboardPort>();
-    if (const PerProgramFile* f = fileFor(options.keys, number)) {
-      for (const KeyEvent& e : parseKeyScript(readFile(f->path), f->path, platform::unicodeToCp866)) {
-        Time at = e.at == kWhenAsked ? KeyFeed::kTypedAhead : e.at;
-        if (e.kind == KeyEvent::Kind::OutputBufferFull) {
-          keyboard->controller().raiseOutputBufferFull(at);
-          continue;
-        }
-        setup.keys.press(at, e.codes.data(), e.codes.size());
-        if (e.at != kWhenAsked) keyboard->controller().scheduleKeyPress(at);
-      }
-    }
+    if (const PerProgramFile* f = fileFor(options.keys, number))
+      wireKeys(f->path, keyboard->controller(), setup.keys);
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
+    devices.keyboard = keyboard.get();
     setup.pc->add(std::move(keyboard));
-    setups.push_back(std::move(setup));
+
+    assembly.setups.push_back(std::move(setup));
+    assembly.devices.push_back(std::move(devices));
   }
-  return setups;
+  return assembly;
 }
 
-void writeDeviceReports(const BenchRun&, const OutDir&) {}
+void Assembly::openTraces(const OutDir& out) {
+  for (size_t i = 0; i < devices.size(); ++i)
+    if (devices[i].eeprom) devices[i].eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
+}
+
+void Assembly::writeReports(const BenchRun& run, const OutDir& out) {
+  for (size_t i = 0; i < devices.size(); ++i) {
+    if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
+    *out.create("keyboard" + suffixOf(i) + ".json") << devices[i].keyboard->controller().toJson() << "\n";
+  }
+}
 
 }  // namespace bench

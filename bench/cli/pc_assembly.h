@@ -1,7 +1,8 @@
 #pragma once
 // Builds each program's simulated PC from the command line: the printer
-// port with what is wired to it, the keyboard controller with the keys of
-// the program's script.
+// port with what is wired to it (the frame sender, or else the EEPROM), the
+// keyboard controller with the keys of the program's script.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,28 @@
 
 namespace bench {
 
-// Reads every script named in the options first, so that a faulty one stops
-// everything before anything runs. Throws ScriptError or std::runtime_error.
-std::vector<ProgramSetup> assemblePcs(const Options& options, const std::string& programDirectory);
+class EepromWiring;
+class KeyboardPort;
 
-// The devices' own records (keyboard.json and the like) after a run.
-void writeDeviceReports(const BenchRun& run, const OutDir& out);
+// The devices of one PC whose records outlive the run.
+struct PcDevices {
+  std::shared_ptr<EepromWiring> eeprom;  // null when a frame sender has the port
+  KeyboardPort* keyboard = nullptr;       // owned by the PC
+};
+
+struct Assembly {
+  std::vector<ProgramSetup> setups;
+  std::vector<PcDevices> devices;  // one per program
+
+  // Starts the traces that are written during the run.
+  void openTraces(const OutDir& out);
+  // The devices' records after the run.
+  void writeReports(const BenchRun& run, const OutDir& out);
+};
+
+// Reads every script and image named in the options first, so that a faulty
+// one stops everything before anything runs. Throws ScriptError or
+// std::runtime_error.
+Assembly assemblePcs(const Options& options, const std::string& programDirectory);
 
 }  // namespace bench

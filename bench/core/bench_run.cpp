@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -367,30 +368,52 @@ void BenchRun::waitForActivity() {
   }
 }
 
-// Port log lines: time in microseconds, program, then what happened.
-void BenchRun::logLine(const Program& p, Time t, const char* rest) {
-  char line[128];
-  int n = std::snprintf(line, sizeof line, "%lld", static_cast<long long>(t / kMicrosecond));
-  if (t % kMicrosecond)
-    n += std::snprintf(line + n, sizeof line - n, ".%03lld", static_cast<long long>(t % kMicrosecond));
-  std::snprintf(line + n, sizeof line - n, " %d %s\n", p.number, rest);
-  *settings_.portLog << line;
+// Port log lines: time in microseconds, program, then what happened. The
+// log of a long run has millions of lines, so they are put together by hand.
+namespace {
+
+char* putDecimal(char* at, unsigned long long v) { return std::to_chars(at, at + 20, v).ptr; }
+char* putHex(char* at, unsigned v) { return std::to_chars(at, at + 8, v, 16).ptr; }
+
+}  // namespace
+
+char* BenchRun::logPrefix(char* at, const Program& p, Time t) {
+  at = putDecimal(at, static_cast<unsigned long long>(t / kMicrosecond));
+  if (Time fraction = t % kMicrosecond) {
+    *at++ = '.';
+    for (Time digit = 100; digit > 0; digit /= 10) *at++ = static_cast<char>('0' + fraction / digit % 10);
+  }
+  *at++ = ' ';
+  at = putDecimal(at, static_cast<unsigned long long>(p.number));
+  *at++ = ' ';
+  return at;
 }
 
 void BenchRun::logAccess(const Program& p, const Record& r, const char* what, uint8_t value) {
   if (!settings_.portLog) return;
-  char rest[48];
-  std::snprintf(rest, sizeof rest, "%s %x %x", what, r.port, value);
-  logLine(p, r.time, rest);
+  char line[80];
+  char* at = logPrefix(line, p, r.time);
+  for (const char* c = what; *c; ++c) *at++ = *c;
+  *at++ = ' ';
+  at = putHex(at, r.port);
+  *at++ = ' ';
+  at = putHex(at, value);
+  *at++ = '\n';
+  settings_.portLog->write(line, at - line);
 }
 
 // A jump over whole rounds of a poll loop: its last `port` reads happened
 // `arg` more times, unchanged, from the record's time on.
 void BenchRun::logRepeat(const Program& p, const Record& r) {
   if (!settings_.portLog) return;
-  char rest[48];
-  std::snprintf(rest, sizeof rest, "repeats %u %u", r.arg, r.port);
-  logLine(p, r.time, rest);
+  char line[80];
+  char* at = logPrefix(line, p, r.time);
+  for (const char* c = "repeats "; *c; ++c) *at++ = *c;
+  at = putDecimal(at, r.arg);
+  *at++ = ' ';
+  at = putDecimal(at, r.port);
+  *at++ = '\n';
+  settings_.portLog->write(line, at - line);
 }
 
 }  // namespace bench

@@ -89,7 +89,7 @@ class BenchRun {
   Time lowerBound(const Program& p) const;
   Time horizon(Time t) const;
   Time wallNow() const;
-  void logLine(const Program& p, Time t, const char* rest);
+  static char* logPrefix(char* at, const Program& p, Time t);
   void logAccess(const Program& p, const benchlink::Record& r, const char* what, uint8_t value);
   void logRepeat(const Program& p, const benchlink::Record& r);
   bool allEnded() const;

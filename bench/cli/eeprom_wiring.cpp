@@ -1,0 +1,68 @@
+#include "cli/eeprom_wiring.h"
+
+#include <algorithm>
+
+#include "devices/eeprom93c46/eeprom93c46_log.h"
+
+namespace bench {
+
+EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image) {
+  if (image) chip_.loadImage(*image);
+  port.attach({Eeprom93C46::kDoStatusBit,
+               [this](Time t) { return chip_.doHigh(t) ? Eeprom93C46::kDoStatusBit : uint8_t{0}; },
+               [this](Time t) { return chip_.nextDoChange(t); }});
+  port.onDataWritten([this](Time t, uint8_t value) { dataWritten(t, value); });
+}
+
+void EepromWiring::traceTo(std::unique_ptr<std::ostream> vcd) {
+  vcdFile_ = std::move(vcd);
+  vcd_ = std::make_unique<VcdWriter>(*vcdFile_, VcdWriter::Timescale::Microsecond);
+  cs_ = vcd_->declare("CS", false, "eeprom");
+  sk_ = vcd_->declare("SK", false, "eeprom");
+  di_ = vcd_->declare("DI", false, "eeprom");
+  do_ = vcd_->declare("DO", true, "eeprom");
+}
+
+// DO changes on its own only when a programming cycle ends.
+void EepromWiring::traceDoUntil(Time t) {
+  for (Time change = chip_.nextDoChange(traced_); change <= t; change = chip_.nextDoChange(change)) {
+    doLevel_ = chip_.doHigh(change);
+    vcd_->change(change, do_, doLevel_);
+  }
+}
+
+void EepromWiring::dataWritten(Time t, uint8_t value) {
+  if (vcd_) traceDoUntil(t);
+  chip_.dataRegisterWritten(t, value);
+  if (!vcd_) return;
+  vcd_->change(t, cs_, value & Eeprom93C46::kCsBit);
+  vcd_->change(t, sk_, value & Eeprom93C46::kSkBit);
+  vcd_->change(t, di_, value & Eeprom93C46::kDiBit);
+  doLevel_ = chip_.doHigh(t);
+  vcd_->change(t, do_, doLevel_);
+  traced_ = t;
+}
+
+void EepromWiring::writeReports(const OutDir& out, const std::string& suffix, Time end) {
+  *out.create("eeprom" + suffix + ".txt") << formatEepromImage(chip_.image());
+
+  // Decoded instructions and broken timing rules, in time order.
+  std::vector<std::pair<Time, std::string>> lines;
+  for (const EepromLogEntry& e : chip_.log()) lines.emplace_back(e.time, formatLogLine(e));
+  for (const TimingViolation& v : chip_.violations()) {
+    char time[32];
+    std::snprintf(time, sizeof time, "%.3f", static_cast<double>(v.time) / kMicrosecond);
+    lines.emplace_back(v.time, std::string(time) + " TIMING " + v.text);
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  auto log = out.create("eeprom" + suffix + ".log");
+  for (auto& [time, line] : lines) *log << line << "\n";
+
+  if (vcd_) {
+    traceDoUntil(end);
+    vcd_->finish(std::max(end, traced_));
+    vcdFile_->flush();
+  }
+}
+
+}  // namespace bench

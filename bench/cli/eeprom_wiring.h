@@ -1,0 +1,39 @@
+#pragma once
+// A 93C46 on the printer port: CS, SK and DI on data bits 0 to 2, its supply
+// from bits 3 and 4, DO on status bit 6. Records the chip's contents, what it
+// decoded, and the four lines as a VCD for a logic analyser.
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "devices/eeprom93c46/eeprom93c46.h"
+#include "devices/eeprom93c46/eeprom93c46_image.h"
+#include "devices/printer_port/printer_port.h"
+#include "output/out_dir.h"
+#include "trace/vcd_writer.h"
+
+namespace bench {
+
+class EepromWiring {
+ public:
+  EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image);
+
+  // Writes the lines' changes from now on.
+  void traceTo(std::unique_ptr<std::ostream> vcd);
+  // eeprom.txt, eeprom.log (with `suffix` before the extension) and the end of the trace.
+  void writeReports(const OutDir& out, const std::string& suffix, Time end);
+
+ private:
+  void dataWritten(Time t, uint8_t value);
+  void traceDoUntil(Time t);
+
+  Eeprom93C46 chip_;
+  std::unique_ptr<std::ostream> vcdFile_;
+  std::unique_ptr<VcdWriter> vcd_;
+  VcdWriter::Signal cs_{}, sk_{}, di_{}, do_{};
+  Time traced_ = 0;
+  bool doLevel_ = true;
+};
+
+}  // namespace bench

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kbdset {
+
+void main();
+
+}  // namespace kbdset

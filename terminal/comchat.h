@@ -1,0 +1,7 @@
+#pragma once
+
+namespace comchat {
+
+void main();
+
+}  // namespace comchat

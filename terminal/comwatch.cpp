@@ -1,0 +1,63 @@
+// The two-window terminal with a watch on the line: an idle pass sends a NUL
+// probe, a NUL received at the top of the loop is answered with a NUL and
+// never shown, and twenty probes in a row without a NUL after them report
+// the link lost, once per outage.
+#include "terminal/comwatch.h"
+
+#include "comport/ccomport.h"
+#include "platform.h"
+#include "terminal/key_path.h"
+#include "terminal/port_dialogue.h"
+#include "terminal/screen_layout.h"
+
+namespace comwatch {
+
+using comport::CCOMport;
+using platform::cprintf;
+using platform::printf;
+
+int8_t NoCon = 0;
+int16_t DeadCt = 0;
+
+void main() {
+  terminal::AreaCursors cursors;
+  int8_t ch;
+
+  const terminal::PortChoice choice = terminal::choosePortAndSpeed();
+  terminal::setUpScreen(cursors);
+  CCOMport com(*choice.PortAddr, choice.cDiv);
+
+  for (;;) {
+    terminal::keyPath(com, ch);
+    if (com.GetChar(&ch)) {
+      NoCon = 0;
+      terminal::enterReceiveArea(cursors);
+      if (ch == 0x00) {
+        com.PutChar(0x00);  // answer the peer's probe
+      } else {
+        cprintf("%c", ch);
+      }
+      terminal::leaveReceiveArea(cursors);
+    } else if (DeadCt >= 20) {
+      if (NoCon == 0) printf("Обрыв!!!\n");
+      NoCon = 1;
+      DeadCt = 0;
+    } else {
+      com.PutChar(0x00);  // probe
+      if (!com.GetChar(&ch)) {
+        DeadCt++;
+      } else if (ch == 0x00) {
+        DeadCt = 0;
+      } else {
+        // Not the probe's answer but a byte the peer sent: show it rather
+        // than lose it. It still counts as a missed probe.
+        terminal::enterReceiveArea(cursors);
+        cprintf("%c", ch);
+        terminal::leaveReceiveArea(cursors);
+        DeadCt++;
+      }
+    }
+  }
+}
+
+}  // namespace comwatch
