@@ -4,6 +4,8 @@
 // the link lost, once per outage.
 #include "terminal/comwatch.h"
 
+#include <cstdint>
+
 #include "comport/ccomport.h"
 #include "platform.h"
 #include "terminal/key_path.h"
@@ -16,8 +18,8 @@ using comport::CCOMport;
 using platform::cprintf;
 using platform::printf;
 
-int8_t NoCon = 0;
-int16_t DeadCt = 0;
+int8_t NoCon = 0;    // 1 once the outage is reported, until a byte comes at the top of the loop
+int16_t DeadCt = 0;  // probes since the last reset that found no NUL right after them
 
 void main() {
   terminal::AreaCursors cursors;

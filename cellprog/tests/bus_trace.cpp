@@ -1,5 +1,6 @@
 #include "bus_trace.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -28,6 +29,22 @@ std::string nameOf(uint8_t read, uint8_t written) {
   char text[8];
   std::snprintf(text, sizeof text, "?%02x", written);
   return text;
+}
+
+BusStretch stretchNs(const std::vector<PortAccess>& accesses, int64_t from, int64_t to) {
+  BusStretch s;
+  for (const PortAccess& a : accesses)
+    if (a.ns >= from && a.ns < to) s.accesses.push_back(a);
+  for (std::size_t k = 0; k < s.accesses.size(); ++k) {
+    const PortAccess& a = s.accesses[k];
+    if (a.port == kData) ++(a.out ? s.writes378 : s.reads378);
+    if (a.port == kStatus && !a.out) ++s.statusReads;
+    if (a.port != kData || a.out) continue;
+    if (k + 1 == s.accesses.size() || !s.accesses[k + 1].out || s.accesses[k + 1].port != kData)
+      throw std::runtime_error("a read of 0x378 at " + std::to_string(a.ns) + " ns without its write");
+    s.settings.push_back({a.ns, a.value, s.accesses[k + 1].value});
+  }
+  return s;
 }
 
 }  // namespace
@@ -65,20 +82,17 @@ std::string namesOnLatch(const std::string& ops, uint8_t latch) {
 }
 
 BusStretch stretch(const std::vector<PortAccess>& accesses, double fromSeconds, double toSeconds) {
-  BusStretch s;
-  const auto from = static_cast<int64_t>(fromSeconds * 1e9), to = static_cast<int64_t>(toSeconds * 1e9);
-  for (const PortAccess& a : accesses)
-    if (a.ns >= from && a.ns < to) s.accesses.push_back(a);
-  for (std::size_t k = 0; k < s.accesses.size(); ++k) {
-    const PortAccess& a = s.accesses[k];
-    if (a.port == kData) ++(a.out ? s.writes378 : s.reads378);
-    if (a.port == kStatus && !a.out) ++s.statusReads;
-    if (a.port != kData || a.out) continue;
-    if (k + 1 == s.accesses.size() || !s.accesses[k + 1].out || s.accesses[k + 1].port != kData)
-      throw std::runtime_error("a read of 0x378 at " + std::to_string(a.ns) + " ns without its write");
-    s.settings.push_back({a.ns, a.value, s.accesses[k + 1].value});
-  }
-  return s;
+  return stretchNs(accesses, static_cast<int64_t>(fromSeconds * 1e9), static_cast<int64_t>(toSeconds * 1e9));
+}
+
+std::vector<BusStretch> instructions(const std::vector<PortAccess>& accesses) {
+  std::vector<int64_t> starts;
+  for (const LineSetting& s : stretchNs(accesses, 0, INT64_MAX).settings)
+    if (!(s.read & 0x01) && (s.written & 0x01)) starts.push_back(s.ns);
+  std::vector<BusStretch> found;
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    found.push_back(stretchNs(accesses, starts[k], k + 1 < starts.size() ? starts[k + 1] : INT64_MAX));
+  return found;
 }
 
 std::string BusStretch::risingEdgeBits() const {

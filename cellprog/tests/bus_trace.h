@@ -50,6 +50,10 @@ struct BusStretch {
 
 BusStretch stretch(const std::vector<PortAccess>& accesses, double fromSeconds, double toSeconds);
 
+// The log cut where a setting raises CS, as every instruction begins: one
+// stretch per instruction, from its first line setting to the next one's.
+std::vector<BusStretch> instructions(const std::vector<PortAccess>& accesses);
+
 // "1011...": the bits of word from bit 15 down, or the six of an address from bit 5.
 std::string bits16(uint16_t word);
 std::string bits6(uint8_t address);

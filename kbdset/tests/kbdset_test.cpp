@@ -26,4 +26,21 @@ TEST(Kbdset, WaitsForTheKeyOnlyAfterTheFourthPause) {
   EXPECT_DOUBLE_EQ(late.program()["time"].get<double>(), 6.0);
 }
 
+TEST(Kbdset, LeavesTheKeyboardWithItsNewTypematicSettingsAndLights) {
+  auto run = runBench({"--keys", "keys.txt", "kbdset"}, {{"keys.txt", "@0.5 Enter"}});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  auto keyboard = nlohmann::json::parse(run.file("keyboard.json"));
+  std::vector<std::string> received, replies;
+  for (const auto& b : keyboard["received"]) received.push_back(b["byte"]);
+  for (const auto& b : keyboard["replies"]) replies.push_back(b["byte"]);
+  EXPECT_EQ(received, (std::vector<std::string>{"f3", "64", "ed", "01"}));
+  EXPECT_EQ(replies, (std::vector<std::string>{"fa", "fa", "fa", "fa"}));
+  EXPECT_EQ(keyboard["typematic"]["delay_ms"], 1000);
+  EXPECT_DOUBLE_EQ(keyboard["typematic"]["rate_cps"].get<double>(), 20.0);
+  EXPECT_EQ(keyboard["lights"]["scroll_lock"], true);
+  EXPECT_EQ(keyboard["lights"]["num_lock"], false);
+  EXPECT_EQ(keyboard["lights"]["caps_lock"], false);
+  EXPECT_TRUE(keyboard["misuse"].empty());
+}
+
 }  // namespace

@@ -1,60 +1,60 @@
 // KeyboardController::toJson: the keyboard.json record (its layout is in
 // keyboard_controller.h).
-#include <string>
-#include <vector>
+#include <nlohmann/json.hpp>
 
-#include "devices/keyboard/json_text.h"
 #include "devices/keyboard/keyboard_controller.h"
 
 namespace bench {
 
 namespace {
 
-std::string field(const char* name, const std::string& value) { return jsonString(name) + ": " + value; }
+using Json = nlohmann::ordered_json;
 
-std::string jsonBool(bool value) { return value ? "true" : "false"; }
+double seconds(Time t) { return static_cast<double>(t) / kSecond; }
 
-std::string jsonPort(uint16_t port) { return jsonString(port == KeyboardController::kDataPort ? "60" : "64"); }
-
-template <typename Entry, typename Format>
-std::string list(const std::vector<Entry>& entries, Format format) {
-  if (entries.empty()) return "[]";
-  std::string out = "[";
-  for (size_t i = 0; i < entries.size(); ++i) out += (i ? ",\n    {" : "\n    {") + format(entries[i]) + "}";
-  return out + "\n  ]";
+std::string hexByte(uint8_t byte) {
+  static const char kDigits[] = "0123456789abcdef";
+  return {kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
-std::string timedByte(const TimedByte& b) {
-  return field("time", jsonSeconds(b.time)) + ", " + field("byte", jsonHexByte(b.byte));
+Json timedBytes(const std::vector<TimedByte>& bytes) {
+  Json list = Json::array();
+  for (const TimedByte& b : bytes) list.push_back({{"time", seconds(b.time)}, {"byte", hexByte(b.byte)}});
+  return list;
 }
 
-std::string portByte(const PortByte& b) {
-  return field("time", jsonSeconds(b.time)) + ", " + field("port", jsonPort(b.port)) + ", " +
-         field("byte", jsonHexByte(b.byte));
+Json portByte(const PortByte& b) {
+  return {{"time", seconds(b.time)},
+          {"port", b.port == KeyboardController::kDataPort ? "60" : "64"},
+          {"byte", hexByte(b.byte)}};
 }
-
-std::string oneDecimal(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 }  // namespace
 
 std::string KeyboardController::toJson() const {
   const AtKeyboard& kb = keyboard_;
-  std::string misuse = list(misuse_, [](const KeyboardMisuse& m) {
-    return portByte(m.write) + ", " + field("what", jsonString(m.what));
-  });
-  std::string typematic = "{" + field("delay_ms", std::to_string(typematicDelayMs(kb.typematic()))) + ", " +
-                          field("rate_cps", oneDecimal(typematicRateTenths(kb.typematic()))) + "}";
-  std::string lights = "{" + field("scroll_lock", jsonBool(kb.lights() & AtKeyboard::kScrollLock)) + ", " +
-                       field("num_lock", jsonBool(kb.lights() & AtKeyboard::kNumLock)) + ", " +
-                       field("caps_lock", jsonBool(kb.lights() & AtKeyboard::kCapsLock)) + "}";
-  return "{\n  " + field("received", list(kb.received(), timedByte)) + ",\n  " +
-         field("replies", list(kb.sent(), timedByte)) + ",\n  " +
-         field("controller_received", list(controllerReceived_, portByte)) + ",\n  " +
-         field("controller_replies", list(controllerReplies_, timedByte)) + ",\n  " + field("misuse", misuse) +
-         ",\n  " + field("typematic", typematic) + ",\n  " + field("lights", lights) + ",\n  " +
-         field("scan_code_set", std::to_string(kb.scanCodeSet())) + ",\n  " +
-         field("scanning", jsonBool(kb.scanning())) + ",\n  " +
-         field("command_byte", jsonHexByte(commandByte(kNever))) + "\n}\n";
+  Json controllerReceived = Json::array(), misuse = Json::array();
+  for (const PortByte& b : controllerReceived_) controllerReceived.push_back(portByte(b));
+  for (const KeyboardMisuse& m : misuse_) {
+    Json entry = portByte(m.write);
+    entry["what"] = m.what;
+    misuse.push_back(entry);
+  }
+  Json record;
+  record["received"] = timedBytes(kb.received());
+  record["replies"] = timedBytes(kb.sent());
+  record["controller_received"] = controllerReceived;
+  record["controller_replies"] = timedBytes(controllerReplies_);
+  record["misuse"] = misuse;
+  record["typematic"] = {{"delay_ms", typematicDelayMs(kb.typematic())},
+                         {"rate_cps", typematicRateTenths(kb.typematic()) / 10.0}};
+  record["lights"] = {{"scroll_lock", (kb.lights() & AtKeyboard::kScrollLock) != 0},
+                      {"num_lock", (kb.lights() & AtKeyboard::kNumLock) != 0},
+                      {"caps_lock", (kb.lights() & AtKeyboard::kCapsLock) != 0}};
+  record["scan_code_set"] = kb.scanCodeSet();
+  record["scanning"] = kb.scanning();
+  record["command_byte"] = hexByte(commandByte(kNever));
+  return record.dump(2) + "\n";
 }
 
 }  // namespace bench

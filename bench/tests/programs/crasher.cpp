@@ -9,6 +9,7 @@ void main() {
   platform::outportb(0x80, 0x12);
   platform::printf("about to crash");
   platform::delay(5);
+  std::signal(SIGSEGV, SIG_DFL);  // no sanitizer report: die of the signal itself
   std::raise(SIGSEGV);
 }
 

@@ -3,7 +3,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "devices/keyboard/json_text.h"
 #include "keyboard_test_support.h"
 
 namespace bench {
@@ -57,19 +56,6 @@ TEST(KeyboardJson, UntouchedKeyboardShowsItsDefaults) {
   EXPECT_NE(text.find("\"rate_cps\": 10.9"), std::string::npos);
   EXPECT_EQ(j["lights"], (json{{"scroll_lock", false}, {"num_lock", false}, {"caps_lock", false}}));
   EXPECT_EQ(j["command_byte"], "45");
-}
-
-TEST(JsonText, StringsAreEscaped) {
-  const std::string texts[] = {"plain", "quote \" and backslash \\", "line\nfeed\ttab\r", std::string("nul\0one\x01", 8),
-                               "\xd0\x9a\xd0\xbb"};
-  for (const std::string& text : texts) EXPECT_EQ(json::parse(jsonString(text)), text);
-}
-
-TEST(JsonText, SecondsAreExactAndShort) {
-  const std::pair<Time, const char*> cases[] = {
-      {0, "0"},          {kSecond, "1"}, {1001 * kMillisecond, "1.001"}, {1, "0.000000001"}, {2500 * kMillisecond, "2.5"},
-      {-1500 * kMillisecond, "-1.5"}, {123456789012345678, "123456789.012345678"}};
-  for (const auto& [t, text] : cases) EXPECT_EQ(jsonSeconds(t), text);
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// What the serial tests read from a bench run: one program's port accesses,
+// the PutChar pacing in them, and the bytes on a serial line.
+//
+//   portAccesses(run, n)      program n's ports.log lines, in order, with every
+//                             skipped poll loop ("repeats") written out again
+//   pacedWrite(log, i, base)  whether log[i] is a write to base+0 made as
+//                             PutChar makes it: at most 50 reads of base+4
+//                             right before it, each that saw bit 5 clear
+//                             followed by at least 1 ms, and the write at once
+//                             after a read with bit 5 set or 1 ms after the 50th
+//   writesTo(log, port)       indexes of the writes to port
+//   benchHasSerialLines()     pcbench --help mentions --line
+//   lineBytes(run, n, k)      line-n-k.log: the bytes on program n's COMk, read
+//                             as lines "TIME out|in HEX" (time in us, out for
+//                             what the program sends)
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bench_harness.h"
+
+namespace serialbench {
+
+struct PortAccess {
+  double time;  // us
+  bool read;
+  uint16_t port;
+  uint8_t value;
+};
+
+std::vector<PortAccess> portAccesses(const testsupport::BenchRun& run, int program = 1);
+testing::AssertionResult pacedWrite(const std::vector<PortAccess>& log, size_t write, uint16_t base);
+std::vector<size_t> writesTo(const std::vector<PortAccess>& log, uint16_t port);
+
+bool benchHasSerialLines();
+
+struct LineByte {
+  double time;  // us
+  bool sent;    // by the program, else received by it
+  uint8_t value;
+};
+
+std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, int program, int com);
+std::string sentText(const std::vector<LineByte>& bytes);  // the sent bytes as a string
+
+// Skips a test on a bench without UARTs and serial lines.
+class SerialLineTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!benchHasSerialLines()) GTEST_SKIP() << "pcbench has no serial lines (--line) yet";
+  }
+};
+
+}  // namespace serialbench
