@@ -6,6 +6,7 @@
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/keyboard/keyboard_port.h"
+#include "devices/keyboard/typematic.h"
 #include "devices/printer_port/printer_port.h"
 #include "scripts/frame_script.h"
 #include "scripts/key_script.h"
@@ -34,6 +35,20 @@ void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& 
     keys.press(typedAhead ? KeyFeed::kTypedAhead : e.at, e.codes.data(), e.codes.size());
     if (!typedAhead) controller.scheduleKeyPress(e.at);
   }
+}
+
+std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
+  auto light = [&](uint8_t bit) { return (keyboard.lights() & bit) ? "on " : "off"; };
+  char rate[32], delay[32];
+  std::snprintf(delay, sizeof delay, "delay %d ms", typematicDelayMs(keyboard.typematic()));
+  int tenths = typematicRateTenths(keyboard.typematic());
+  std::snprintf(rate, sizeof rate, "rate %d.%d cps", tenths / 10, tenths % 10);
+  return {"keyboard",
+          std::string("Scroll ") + light(AtKeyboard::kScrollLock),
+          std::string("Num    ") + light(AtKeyboard::kNumLock),
+          std::string("Caps   ") + light(AtKeyboard::kCapsLock),
+          delay,
+          rate};
 }
 
 }  // namespace
@@ -72,6 +87,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
+    setup.pc->onDescribe([controller] { return describeKeyboard(controller->keyboard()); });
     setup.pc->add(std::move(keyboard));
 
     assembly.setups.push_back(std::move(setup));

@@ -92,8 +92,12 @@ void BenchRun::run() {
       takeTypedKeys();
       if (realNs() - lastShownNs > 30'000'000) {
         std::vector<const platform::Screen*> screens;
-        for (auto& p : programs_) screens.push_back(&p->child->region().screen);
-        settings_.frontend->show(screens, wallNow());
+        std::vector<std::vector<std::string>> devices;
+        for (auto& p : programs_) {
+          screens.push_back(&p->child->region().screen);
+          devices.push_back(p->pc->describe());
+        }
+        settings_.frontend->show(screens, devices, wallNow());
         lastShownNs = realNs();
       }
       if (settings_.frontend->quitRequested())

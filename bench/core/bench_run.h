@@ -43,8 +43,10 @@ struct ProgramSetup {
 class Frontend {
  public:
   virtual ~Frontend() = default;
-  // Shows the screens; called often. Returns key presses for program `focus`.
-  virtual void show(const std::vector<const platform::Screen*>& screens, Time now) = 0;
+  // Shows the screens, each with lines telling the state of its PC's
+  // devices; called often.
+  virtual void show(const std::vector<const platform::Screen*>& screens,
+                    const std::vector<std::vector<std::string>>& devices, Time now) = 0;
   // Key codes typed since the last call (each press one entry), and which
   // program has the focus; empty when none.
   virtual std::vector<std::vector<uint8_t>> typed(int& focus) = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/port_device.h"
@@ -18,6 +19,9 @@ class SimulatedPc {
   void keyPressed(Time t) {
     if (keyListener_) keyListener_(t);
   }
+  // Lines that show a person the state of the devices (beside the screen).
+  void onDescribe(std::function<std::vector<std::string>()> describe) { describe_ = std::move(describe); }
+  std::vector<std::string> describe() const { return describe_ ? describe_() : std::vector<std::string>{}; }
 
   uint8_t read(uint16_t port, Time t) {
     PortDevice* d = find(port);
@@ -43,6 +47,7 @@ class SimulatedPc {
   }
   std::vector<std::unique_ptr<PortDevice>> devices_;
   std::function<void(Time)> keyListener_;
+  std::function<std::vector<std::string>()> describe_;
 };
 
 }  // namespace bench

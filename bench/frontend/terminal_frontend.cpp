@@ -75,7 +75,8 @@ class TerminalFrontend final : public Frontend {
   }
   ~TerminalFrontend() override { restoreTerminal(); }
 
-  void show(const std::vector<const platform::Screen*>& screens, Time now) override {
+  void show(const std::vector<const platform::Screen*>& screens,
+            const std::vector<std::vector<std::string>>& devices, Time now) override {
     if (LINES < platform::kRows || COLS < platform::kColumns) {
       erase();
       mvaddstr(0, 0, "The terminal is smaller than 80 by 25: make it larger.");
@@ -97,6 +98,14 @@ class TerminalFrontend final : public Frontend {
       mvaddstr(1, platform::kColumns + 2, status);
       mvaddstr(3, platform::kColumns + 2, "Ctrl-T next program");
       mvaddstr(4, platform::kColumns + 2, "Ctrl-] leave");
+      int row = 6;
+      for (const std::string& line : devices[focus_]) {
+        if (row >= LINES) break;
+        move(row, platform::kColumns + 2);
+        clrtoeol();
+        addstr(line.c_str());
+        ++row;
+      }
     }
     if (screen.bells() != bells_) {
       beep();

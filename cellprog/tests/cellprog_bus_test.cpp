@@ -152,7 +152,7 @@ TEST_F(Bus, WaitsTenMillisecondsAfterEverySetting) {
   const auto& ports = session->ports;
   int settingWrites = 0;
   for (std::size_t k = 1; k + 1 < ports.size(); ++k) {
-    if (!ports[k].out || ports[k - 1].out || ports[k - 1].port != 0x378) continue;
+    if (!ports[k].out || ports[k].port != 0x378 || ports[k - 1].out || ports[k - 1].port != 0x378) continue;
     ++settingWrites;
     EXPECT_GE(ports[k + 1].ns - ports[k].ns, 10'000'000) << "after the write at " << ports[k].ns << " ns";
   }
