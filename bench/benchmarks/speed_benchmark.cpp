@@ -11,18 +11,25 @@ namespace {
 
 using testsupport::runBench;
 
+// state.range(0) is 1 to write the records (--out, with the whole port log),
+// 0 to run without. The virtual time comes from one recorded run first.
 void measure(benchmark::State& state, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& files) {
-  double virtualSeconds = 0, realSeconds = 0;
+  auto probe = runBench(args, files, true);
+  if (probe.status != 0) {
+    state.SkipWithError(probe.errors.c_str());
+    return;
+  }
+  double virtualSeconds = probe.program()["time"].get<double>(), realSeconds = 0;
+  bool records = state.range(0) != 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    auto run = runBench(args, files, true);
+    auto run = runBench(args, files, records);
     realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (run.status != 0) state.SkipWithError(run.errors.c_str());
-    virtualSeconds += run.program()["time"].get<double>();
   }
-  state.counters["virtual_s"] = virtualSeconds / state.iterations();
-  state.counters["virtual_per_real"] = virtualSeconds / realSeconds;
+  state.counters["virtual_s"] = virtualSeconds;
+  state.counters["virtual_per_real"] = virtualSeconds * state.iterations() / realSeconds;
 }
 
 void LptrecvTenThousandFrames(benchmark::State& state) {
@@ -43,6 +50,6 @@ void IdlePollSixtySeconds(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LptrecvTenThousandFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(IdlePollSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LptrecvTenThousandFrames)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IdlePollSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -81,7 +81,7 @@ std::string enableOps(const std::string& field) { return kStart + kOpcode00 + bi
 
 struct Instruction {
   const char* name;
-  double from;        // seconds; the stretch ends a second later
+  double from;        // seconds; the instruction's keys arrive then
   int settings;       // reads of 0x378, each with its write
   std::string ops;    // the line settings, in order
   std::string frame;  // DI at the rising SK edges while CS is high
@@ -93,7 +93,7 @@ class EachInstruction : public Bus, public testing::WithParamInterface<Instructi
 
 TEST_P(EachInstruction, SendsItsLineSettingsAndFrame) {
   const Instruction& want = GetParam();
-  BusStretch got = stretch(session->ports, want.from, want.from + 1);
+  BusStretch got = stretch(session->ports, want.from, want.from + 0.9);
   EXPECT_EQ(got.reads378, want.settings);
   EXPECT_EQ(got.writes378, want.settings);
   ASSERT_FALSE(got.settings.empty());

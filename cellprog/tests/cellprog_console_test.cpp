@@ -28,6 +28,13 @@ const Rows kMenuItems = {
     "4 - Стирание ячейки",      "5 - Стирание всех ячеек", "6 - Разрешение записи и стирания",
     "7 - Запрет записи и стирания"};
 
+// The rows as one text, one line each, so that a failure shows the lines that differ.
+std::string text(const Rows& rows) {
+  std::string joined;
+  for (const std::string& row : rows) joined += row + "\n";
+  return joined;
+}
+
 // Row 25 with the status text from column 50.
 std::string statusRow(const std::string& status) { return kExitHint + std::string(49 - 23, ' ') + status; }
 
@@ -73,7 +80,7 @@ class StatusLine : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusLine, MenuShowsTheLastWriteEnableSent) {
   CellprogRun run = runCellprog(GetParam().keys);
-  EXPECT_EQ(run.screen, menu(GetParam().status));
+  EXPECT_EQ(text(run.screen), text(menu(GetParam().status)));
   EXPECT_EQ(cursorOf(run), (std::vector<int>{78, 25}));  // both texts are 28 columns
   EXPECT_EQ(run.bench.program()["why"], "waiting for a key that will never come");
 }
@@ -89,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, StatusLine,
 const Rows kClosingAfterMenu = [] {
   Rows rows = menu(kEnabled);
   rows.erase(rows.begin(), rows.begin() + 2);
-  rows[23] = kDone;
-  rows.push_back("");
+  rows.insert(rows.end(), {kDone, ""});
   return rows;
 }();
 
@@ -105,7 +111,7 @@ class KeysWithoutOperation : public testing::TestWithParam<OtherKey> {};
 
 TEST_P(KeysWithoutOperation, GetTheClosingMessageAndSendNothing) {
   CellprogRun run = runCellprog(GetParam().keys);
-  EXPECT_EQ(run.screen, GetParam().atMenu ? menu(kEnabled) : kClosingAfterMenu);
+  EXPECT_EQ(text(run.screen), text(GetParam().atMenu ? menu(kEnabled) : kClosingAfterMenu));
   EXPECT_TRUE(sentAfterStartUp(run).empty());
 }
 
@@ -119,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cellprog, EscAtTheClosingMessageOnlyRedrawsTheMenu) {
   CellprogRun run = runCellprog(R"("6" Esc)");
-  EXPECT_EQ(run.screen, menu(kEnabled));
+  EXPECT_EQ(text(run.screen), text(menu(kEnabled)));
   EXPECT_EQ(run.bench.program()["how"], "stopped");
   EXPECT_EQ(run.bench.program()["why"], "waiting for a key that will never come");
 }
@@ -130,7 +136,7 @@ TEST(Cellprog, EscAtTheMenuEnds) {
     CellprogRun run = runCellprog(keys);
     EXPECT_EQ(run.bench.program()["how"], "return") << keys;
     EXPECT_EQ(run.bench.program()["status"], 0) << keys;
-    EXPECT_EQ(run.screen, menu("")) << keys;
+    EXPECT_EQ(text(run.screen), text(menu(""))) << keys;
     EXPECT_EQ(cursorOf(run), (std::vector<int>{24, 25})) << keys;
   }
 }
@@ -148,7 +154,7 @@ class AddressEntry : public testing::TestWithParam<AddressCase> {};
 // Key 4 (ERASE) shows the address question and nothing else between it and
 // the closing message.
 TEST_P(AddressEntry, AsksUntilAnAddressFrom0To62) {
-  const AddressCase& c = GetParam();
+  const AddressCase& c = GetParam());
   std::string keys = R"("4" )";
   Rows rows = {kHeading, kAddressPrompt};
   for (const std::string& line : c.rejected) {
@@ -158,7 +164,7 @@ TEST_P(AddressEntry, AsksUntilAnAddressFrom0To62) {
   keys += "\"" + c.accepted + "\" Enter";
   rows.insert(rows.end(), {c.accepted, "", kDone});
   CellprogRun run = runCellprog(keys);
-  EXPECT_EQ(run.screen, screenOf(rows));
+  EXPECT_EQ(text(run.screen), text(screenOf(rows)));
   std::vector<BusStretch> sent = sentAfterStartUp(run);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].risingEdgeBits(), frameOfErase(c.address));
@@ -205,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cellprog, DataPromptAsksAgainAfterText) {
   CellprogRun run = runCellprog(R"("2" "1" Enter "zz" Enter "ff" Enter)");
-  EXPECT_EQ(run.screen, screenOf({kHeading, kAddressPrompt, "1", "", kDataPrompt, "zz", "", kDataPrompt, "ff", "",
-                                  kDone}));
+  EXPECT_EQ(text(run.screen), text(screenOf({kHeading, kAddressPrompt, "1", "", kDataPrompt, "zz", "", kDataPrompt, "ff", "",
+                                  kDone})));
 }
 
 TEST(Cellprog, ReadPrintsTheWordBelowTheAddress) {
   // Without a chip answering, DO floats high (an erased chip reads the same).
   CellprogRun run = runCellprog(R"("1" "5" Enter)");
-  EXPECT_EQ(run.screen, screenOf({kHeading, kAddressPrompt, "5", "", "Данные по указанному адресу->ffff", kDone}));
+  EXPECT_EQ(text(run.screen), text(screenOf({kHeading, kAddressPrompt, "5", "", "Данные по указанному адресу->ffff", kDone})));
 }
 
 // Key 3 asks at the cursor after the status text, so every line end scrolls.
@@ -221,7 +227,7 @@ TEST(Cellprog, WralAsksBelowTheMenuWithoutClearing) {
   Rows rows = menu(kEnabled);
   rows.erase(rows.begin(), rows.begin() + 5);
   rows.insert(rows.end(), {kDataPrompt, "ff", "", kDone, ""});
-  EXPECT_EQ(run.screen, rows);
+  EXPECT_EQ(text(run.screen), text(rows));
 }
 
 // The keyboard input ends while a question waits: nothing is sent with a

@@ -13,7 +13,8 @@ CellprogRun runCellprog(const std::string& keys, const std::vector<std::string>&
   written["keys.txt"] = keys;
   CellprogRun run{testsupport::runBench(command, written), {}, {}};
   if (run.bench.status != 0) throw std::runtime_error("pcbench failed: " + run.bench.errors);
-  for (const auto& row : run.bench.program()["screen"]) run.screen.push_back(row.get<std::string>());
+  const nlohmann::json program = run.bench.program();
+  for (const auto& row : program["screen"]) run.screen.push_back(row.get<std::string>());
   run.ports = parsePortLog(run.bench.portLog());
   return run;
 }

@@ -32,8 +32,9 @@ inline testsupport::BenchRun runTerminals(const std::vector<Terminal>& terminals
 }
 
 inline std::vector<std::string> screenRows(const testsupport::BenchRun& run, int program = 1) {
+  const auto report = run.program(program);
   std::vector<std::string> rows;
-  for (const auto& row : run.program(program)["screen"]) rows.push_back(row.get<std::string>());
+  for (const auto& row : report["screen"]) rows.push_back(row.get<std::string>());
   return rows;
 }
 
