@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
+  settings.actions = assembly.actions;
   std::unique_ptr<Frontend> frontend;
   try {
     if (interactive) {

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,43 @@ void parseBiosCom(const std::string& value, uint16_t words[4]) {
   }
 }
 
+// "N:K" at the start of `text`; the rest is left in `rest`.
+PortName portName(const std::string& option, const std::string& text, std::string& rest) {
+  int program = 0, com = 0, used = 0;
+  if (std::sscanf(text.c_str(), "%d:%d%n", &program, &com, &used) != 2 || program < 1 || com < 1 || com > 4)
+    throw UsageError(option + " wants PROGRAM:COM (program from 1, COM 1 to 4): " + text);
+  rest = text.substr(used);
+  return {program, com};
+}
+
+LineOption lineOption(const std::string& value) {
+  std::string rest, end;
+  PortName a = portName("--line", value, rest);
+  if (rest.empty() || rest[0] != '-') throw UsageError("--line wants N:K-M:J: " + value);
+  PortName b = portName("--line", rest.substr(1), end);
+  if (!end.empty()) throw UsageError("--line wants N:K-M:J: " + value);
+  return {a, b};
+}
+
+PeerOption peerOption(const std::string& value) {
+  std::string rest;
+  PortName port = portName("--peer", value, rest);
+  if (rest.size() < 2 || rest[0] != ':') throw UsageError("--peer wants N:K:FILE: " + value);
+  return {port, rest.substr(1)};
+}
+
+CutOption cutOption(const std::string& value) {
+  std::string rest;
+  PortName port = portName("--cut", value, rest);
+  size_t dash = rest.find('-');
+  if (rest.empty() || rest[0] != '@' || dash == std::string::npos) throw UsageError("--cut wants N:K@T1-T2: " + value);
+  DecimalTime from = parseDecimalTime(rest.substr(1, dash - 1), kSecond);
+  DecimalTime to = parseDecimalTime(rest.substr(dash + 1), kSecond);
+  if (!from.problem.empty() || !to.problem.empty() || to.value <= from.value)
+    throw UsageError("--cut wants N:K@T1-T2 with seconds T1 < T2: " + value);
+  return {port, from.value, to.value};
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -50,6 +88,9 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
     else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
     else if (arg == "--eeprom") o.eeproms.push_back(perProgram(arg, value()));
+    else if (arg == "--line") o.lines.push_back(lineOption(value()));
+    else if (arg == "--peer") o.peers.push_back(peerOption(value()));
+    else if (arg == "--cut") o.cuts.push_back(cutOption(value()));
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
@@ -118,6 +159,16 @@ options:
                       chip is wired there (CS, SK, DI on data bits 0 to 2,
                       its supply from bits 3 and 4, DO on status bit 6)
                       unless --frames puts the frame sender there.
+  --line N:K-M:J      joins program N's COMk and program M's COMj by a
+                      null-modem cable. Each PC has a 16550 UART at each
+                      non-zero word of the BIOS COM table (COMk is word k).
+  --peer N:K:FILE     a scripted device on program N's COMk. Tokens:
+                        "text" 0xNN   bytes to send, back to back
+                        @SECONDS      what follows goes out at that time
+                        speed=BPS     its speed (default 9600), 8N1
+                        echo-nul      answers every NUL with a NUL
+  --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
+                      to T2 (seconds)
   --until SECONDS     virtual-time limit. Without it a scripted run ends when
                       every program has ended or waits for a key or an input
                       that will never come.
@@ -139,6 +190,9 @@ options:
                                         per broken timing rule (TIMING)
                         signals.vcd     CS, SK, DI and DO, for PulseView or
                                         sigrok-cli
+                        line-N-K.log    per line (named after its first end),
+                                        a line per character: start and end
+                                        in us, from, to, byte
                         keyboard.json   the bytes the keyboard received, its
                                         answers, typematic delay and rate,
                                         and its three lights

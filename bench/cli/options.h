@@ -18,11 +18,35 @@ struct PerProgramFile {
   std::string path;
 };
 
+// A program's serial port: program N (1-based), COMk (1 to 4).
+struct PortName {
+  int program;
+  int com;
+  std::string text() const { return std::to_string(program) + ":" + std::to_string(com); }
+};
+
+struct LineOption {
+  PortName a, b;
+};
+
+struct PeerOption {
+  PortName port;
+  std::string path;
+};
+
+struct CutOption {
+  PortName port;
+  Time from, to;
+};
+
 struct Options {
   std::vector<std::string> programs;
   std::vector<PerProgramFile> keys;
   std::vector<PerProgramFile> frames;
   std::vector<PerProgramFile> eeproms;
+  std::vector<LineOption> lines;
+  std::vector<PeerOption> peers;
+  std::vector<CutOption> cuts;
   Time until = kNever;
   std::optional<std::string> outDir;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};

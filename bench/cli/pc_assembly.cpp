@@ -2,6 +2,7 @@
 
 #include "cli/eeprom_wiring.h"
 #include "cli/program_path.h"
+#include "cli/serial_wiring.h"
 #include "cli/read_file.h"
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
@@ -10,6 +11,7 @@
 #include "devices/printer_port/printer_port.h"
 #include "scripts/frame_script.h"
 #include "scripts/key_script.h"
+#include "scripts/peer_script.h"
 
 namespace bench {
 
@@ -55,6 +57,7 @@ std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
 
 Assembly assemblePcs(const Options& options, const std::string& programDirectory) {
   Assembly assembly;
+  assembly.serial = std::make_shared<SerialWiring>();
   for (size_t i = 0; i < options.programs.size(); ++i) {
     int number = static_cast<int>(i + 1);
     ProgramSetup setup;
@@ -90,9 +93,14 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     setup.pc->onDescribe([controller] { return describeKeyboard(controller->keyboard()); });
     setup.pc->add(std::move(keyboard));
 
+    assembly.serial->addUarts(number, *setup.pc, options.biosCom);
     assembly.setups.push_back(std::move(setup));
     assembly.devices.push_back(std::move(devices));
   }
+  for (const LineOption& l : options.lines) assembly.serial->connect(l.a, l.b);
+  for (const PeerOption& p : options.peers)
+    assembly.serial->attachPeer(p.port, parsePeerScript(readFile(p.path), p.path, platform::unicodeToCp866));
+  for (const CutOption& c : options.cuts) assembly.serial->cut(c.port, c.from, c.to, assembly.actions);
   return assembly;
 }
 
@@ -102,6 +110,7 @@ void Assembly::openTraces(const OutDir& out) {
 }
 
 void Assembly::writeReports(const BenchRun& run, const OutDir& out) {
+  serial->writeReports(out);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
     *out.create("keyboard" + suffixOf(i) + ".json") << devices[i].keyboard->controller().toJson() << "\n";

@@ -14,6 +14,7 @@ namespace bench {
 
 class EepromWiring;
 class KeyboardPort;
+class SerialWiring;
 
 // The devices of one PC whose records outlive the run.
 struct PcDevices {
@@ -24,6 +25,8 @@ struct PcDevices {
 struct Assembly {
   std::vector<ProgramSetup> setups;
   std::vector<PcDevices> devices;  // one per program
+  std::shared_ptr<SerialWiring> serial;
+  std::vector<TimedAction> actions;  // cuts and restorations of lines
 
   // Starts the traces that are written during the run.
   void openTraces(const OutDir& out);

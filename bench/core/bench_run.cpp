@@ -54,7 +54,9 @@ struct BenchRun::Program {
   std::vector<Record> scratch;
 };
 
-BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(settings) {
+BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(std::move(settings)) {
+  std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
+                   [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
   int number = 1;
   for (ProgramSetup& s : setups) {
@@ -152,6 +154,17 @@ Time BenchRun::lowerBound(const Program& p) const {
   return p.clock;
 }
 
+Time BenchRun::othersBound(const Program& p) const {
+  Time bound = kNever;
+  for (auto& q : programs_)
+    if (q.get() != &p) bound = std::min(bound, lowerBound(*q));
+  return bound;
+}
+
+Time BenchRun::nextActionTime() const {
+  return nextAction_ < settings_.actions.size() ? settings_.actions[nextAction_].at : kNever;
+}
+
 Time BenchRun::horizon(Time t) const {
   Time h = settings_.until;
   if (settings_.frontend) h = std::min(h, t + kInteractiveLead);
@@ -173,6 +186,15 @@ bool BenchRun::handleReady() {
         best = &p;
         bestTime = *next;
       }
+    }
+    Time action = nextActionTime();
+    if (action < settings_.until && (best == nullptr || action <= bestTime)) {
+      bool due = true;
+      for (auto& q : programs_) due = due && lowerBound(*q) >= action;
+      if (!due || (settings_.frontend && action > wallNow())) break;
+      settings_.actions[nextAction_++].act(action);
+      handled = true;
+      continue;
     }
     if (best == nullptr) break;
     if (bestTime >= settings_.until) {
@@ -250,6 +272,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   reply.value = p.pc->read(r.port, r.time);
   logAccess(p, r, "in", reply.value);
   Time limit = horizon(r.time);
+  if (p.pc->dependsOnOtherPcs(r.port)) limit = std::min({limit, othersBound(p), nextActionTime()});
   uint16_t count = 0;
   for (Time from = r.time; count < benchlink::kMaxSegments && from < limit;) {
     if (p.pc->readHasSideEffects(r.port, from)) break;

@@ -53,12 +53,21 @@ class Frontend {
   virtual bool quitRequested() const = 0;
 };
 
+// Something that happens at a set virtual time outside every program (a
+// serial line cut or restored). Handled in time order with the programs'
+// requests, before those at the same time.
+struct TimedAction {
+  Time at;
+  std::function<void(Time)> act;
+};
+
 struct RunSettings {
   Time until = kNever;
   double watchdogSeconds = 10;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
   std::ostream* portLog = nullptr;
   Frontend* frontend = nullptr;  // interactive when set
+  std::vector<TimedAction> actions;
 };
 
 class BenchRun {
@@ -89,6 +98,8 @@ class BenchRun {
   void finishIfDone(Program& p);
   void takeTypedKeys();
   Time lowerBound(const Program& p) const;
+  Time othersBound(const Program& p) const;
+  Time nextActionTime() const;
   Time horizon(Time t) const;
   Time wallNow() const;
   static char* logPrefix(char* at, const Program& p, Time t);
@@ -100,6 +111,7 @@ class BenchRun {
   RunSettings settings_;
   int64_t startedNs_ = 0;
   int64_t lastProgressNs_ = 0;
+  size_t nextAction_ = 0;
 };
 
 }  // namespace bench

@@ -38,6 +38,10 @@ class SimulatedPc {
     const PortDevice* d = find(port);
     return d && d->readHasSideEffects(port, t);
   }
+  bool dependsOnOtherPcs(uint16_t port) const {
+    const PortDevice* d = find(port);
+    return d && d->dependsOnOtherPcs(port);
+  }
 
  private:
   PortDevice* find(uint16_t port) const {

@@ -1,0 +1,110 @@
+#include "cli/serial_wiring.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "devices/uart16550/uart_registers.h"
+
+namespace bench {
+
+namespace {
+
+// A 16550 on the port space, at base to base + 7.
+class UartPort final : public PortDevice {
+ public:
+  UartPort(uint16_t base, std::shared_ptr<Uart16550> uart) : base_(base), uart_(std::move(uart)) {}
+
+  bool claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
+  uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
+  void write(uint16_t port, uint8_t value, Time t) override { uart_->write(port - base_, value, t); }
+  Forecast peek(uint16_t port, Time t) const override { return uart_->peek(port - base_, t); }
+  bool readHasSideEffects(uint16_t port, Time t) const override {
+    return uart_->readHasSideEffects(port - base_, t);
+  }
+  // What arrives from the line: the receive buffer and the status registers.
+  bool dependsOnOtherPcs(uint16_t port) const override {
+    int offset = port - base_;
+    return offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
+  }
+
+ private:
+  uint16_t base_;
+  std::shared_ptr<Uart16550> uart_;
+};
+
+std::string micros(Time t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(t) / kMicrosecond);
+  return text;
+}
+
+}  // namespace
+
+void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]) {
+  uarts_.resize(std::max<size_t>(uarts_.size(), program));
+  taken_.resize(uarts_.size());
+  for (int com = 0; com < 4; ++com) {
+    if (biosCom[com] == 0) continue;
+    auto uart = std::make_shared<Uart16550>();
+    uarts_[program - 1][com] = uart;
+    pc.add(std::make_unique<UartPort>(biosCom[com], uart));
+  }
+}
+
+std::shared_ptr<Uart16550>& SerialWiring::uart(PortName port) {
+  if (port.program < 1 || port.program > static_cast<int>(uarts_.size()) || port.com < 1 || port.com > 4 ||
+      !uarts_[port.program - 1][port.com - 1])
+    throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" +
+                             std::to_string(port.com) + " (see --bios-com)");
+  return uarts_[port.program - 1][port.com - 1];
+}
+
+void SerialWiring::markTaken(PortName port) {
+  uart(port);
+  bool& taken = taken_[port.program - 1][port.com - 1];
+  if (taken) throw std::runtime_error("COM" + std::to_string(port.com) + " of program " +
+                                      std::to_string(port.program) + " is wired twice");
+  taken = true;
+}
+
+void SerialWiring::connect(PortName a, PortName b) {
+  markTaken(a);
+  markTaken(b);
+  lines_.push_back({a, a.text(), b.text(), std::make_unique<NullModemLine>(*uart(a), *uart(b))});
+}
+
+void SerialWiring::attachPeer(PortName port, PeerScript script) {
+  markTaken(port);
+  auto peer = std::make_shared<ScriptedPeer>(std::move(script));
+  peers_.push_back(peer);
+  lines_.push_back({port, port.text(), "peer", std::make_unique<NullModemLine>(*uart(port), *peer)});
+}
+
+void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions) {
+  for (Line& l : lines_) {
+    if (l.firstName != port.text() && l.secondName != port.text()) continue;
+    NullModemLine* line = l.line.get();
+    actions.push_back({from, [line](Time t) { line->cut(t); }});
+    actions.push_back({to, [line](Time t) { line->restore(t); }});
+    return;
+  }
+  throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
+}
+
+void SerialWiring::writeReports(const OutDir& out) const {
+  for (const Line& l : lines_) {
+    auto log = out.create("line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com) + ".log");
+    std::vector<std::pair<const SerialChar*, int>> all;
+    for (int end = 0; end < 2; ++end)
+      for (const SerialChar& c : l.line->sentBy(end)) all.emplace_back(&c, end);
+    std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first->start < b.first->start; });
+    for (auto& [c, end] : all) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, "%02x", c->data);
+      *log << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName) << " "
+           << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
+    }
+  }
+}
+
+}  // namespace bench
