@@ -18,13 +18,20 @@ class UartPort final : public PortDevice {
   uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
   void write(uint16_t port, uint8_t value, Time t) override { uart_->write(port - base_, value, t); }
   Forecast peek(uint16_t port, Time t) const override { return uart_->peek(port - base_, t); }
+  // A read of the receive buffer takes a character, or would have taken
+  // one had it come a moment earlier: it is never forecast.
   bool readHasSideEffects(uint16_t port, Time t) const override {
-    return uart_->readHasSideEffects(port - base_, t);
+    return port == base_ + uart::kRbrThrDll || uart_->readHasSideEffects(port - base_, t);
   }
-  // What arrives from the line: the receive buffer and the status registers.
-  bool dependsOnOtherPcs(uint16_t port) const override {
+  // What arrives from the line: the receive buffer and the status
+  // registers. Something the far end sends shows here no sooner than this
+  // receiver has sampled a whole character, which begins at the earliest
+  // when the far end acts (a break or a change of speed in the middle of a
+  // character could show sooner; the programs here use neither).
+  Time lagBehindOtherPcs(uint16_t port) const override {
     int offset = port - base_;
-    return offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
+    bool fromLine = offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
+    return fromLine ? uart_->receiveFormat().frameTime() : kNever;
   }
 
  private:

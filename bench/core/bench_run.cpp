@@ -272,7 +272,11 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   reply.value = p.pc->read(r.port, r.time);
   logAccess(p, r, "in", reply.value);
   Time limit = horizon(r.time);
-  if (p.pc->dependsOnOtherPcs(r.port)) limit = std::min({limit, othersBound(p), nextActionTime()});
+  if (Time lag = p.pc->lagBehindOtherPcs(r.port); lag != kNever) {
+    Time others = othersBound(p);
+    limit = std::min({limit, others == kNever ? kNever : others + lag, nextActionTime()});
+  }
+  bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   uint16_t count = 0;
   for (Time from = r.time; count < benchlink::kMaxSegments && from < limit;) {
     if (p.pc->readHasSideEffects(r.port, from)) break;
@@ -283,6 +287,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
     from = until;
   }
   reply.count = count;
+  reply.forgetForecasts = sideEffects;
   if (count > 0) p.granted = std::max(p.granted, reply.segments[count - 1].until);
   p.request.reset();
   p.child->answer();
@@ -295,6 +300,7 @@ void BenchRun::answerKeyPoll(Program& p, const Record& r) {
   if (!waiting) until = std::min(until, p.keys.nextArrival());
   reply.value = waiting ? 1 : 0;
   reply.count = 0;
+  reply.forgetForecasts = false;
   if (until > r.time) {
     reply.segments[0] = {until, reply.value};
     reply.count = 1;
@@ -319,6 +325,7 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
   reply.value = key->code;
   reply.time = std::max(key->at, r.time);
   reply.count = 0;
+  reply.forgetForecasts = false;
   p.request.reset();
   p.child->answer();
 }

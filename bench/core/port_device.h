@@ -16,10 +16,10 @@ class PortDevice {
   // assuming no writes and no reads with side effects meanwhile.
   virtual Forecast peek(uint16_t port, Time t) const = 0;
   virtual bool readHasSideEffects(uint16_t, Time) const { return false; }
-  // Whether what the port reads can change through another PC (a serial
-  // line to another program): its forecasts then reach no further than
-  // where the other programs are.
-  virtual bool dependsOnOtherPcs(uint16_t) const { return false; }
+  // How soon what the port reads can show something another PC did (over a
+  // serial line): its forecasts reach no further than where the other
+  // programs are plus this. kNever: nothing another PC does reaches it.
+  virtual Time lagBehindOtherPcs(uint16_t) const { return kNever; }
 };
 
 }  // namespace bench

@@ -38,9 +38,9 @@ class SimulatedPc {
     const PortDevice* d = find(port);
     return d && d->readHasSideEffects(port, t);
   }
-  bool dependsOnOtherPcs(uint16_t port) const {
+  Time lagBehindOtherPcs(uint16_t port) const {
     const PortDevice* d = find(port);
-    return d && d->dependsOnOtherPcs(port);
+    return d ? d->lagBehindOtherPcs(port) : kNever;
   }
 
  private:

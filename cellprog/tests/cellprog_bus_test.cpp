@@ -45,7 +45,7 @@ class Bus : public testing::Test {
 
 CellprogRun* Bus::session = nullptr;
 
-// The instructions' line settings as the chip's command lists give them.
+// The line settings of each instruction, step by step as its command list gives them.
 const std::string kPulse = "SK1 SK0 ";
 
 std::string bitLoop(const std::string& bits) {

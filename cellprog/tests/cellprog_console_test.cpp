@@ -154,7 +154,7 @@ class AddressEntry : public testing::TestWithParam<AddressCase> {};
 // Key 4 (ERASE) shows the address question and nothing else between it and
 // the closing message.
 TEST_P(AddressEntry, AsksUntilAnAddressFrom0To62) {
-  const AddressCase& c = GetParam());
+  const AddressCase& c = GetParam();
   std::string keys = R"("4" )";
   Rows rows = {kHeading, kAddressPrompt};
   for (const std::string& line : c.rejected) {
@@ -211,14 +211,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Cellprog, DataPromptAsksAgainAfterText) {
   CellprogRun run = runCellprog(R"("2" "1" Enter "zz" Enter "ff" Enter)");
-  EXPECT_EQ(text(run.screen), text(screenOf({kHeading, kAddressPrompt, "1", "", kDataPrompt, "zz", "", kDataPrompt, "ff", "",
-                                  kDone})));
+  EXPECT_EQ(text(run.screen),
+            text(screenOf({kHeading, kAddressPrompt, "1", "", kDataPrompt, "zz", "", kDataPrompt, "ff", "", kDone})));
 }
 
 TEST(Cellprog, ReadPrintsTheWordBelowTheAddress) {
   // Without a chip answering, DO floats high (an erased chip reads the same).
   CellprogRun run = runCellprog(R"("1" "5" Enter)");
-  EXPECT_EQ(text(run.screen), text(screenOf({kHeading, kAddressPrompt, "5", "", "Данные по указанному адресу->ffff", kDone})));
+  EXPECT_EQ(text(run.screen),
+            text(screenOf({kHeading, kAddressPrompt, "5", "", "Данные по указанному адресу->ffff", kDone})));
 }
 
 // Key 3 asks at the cursor after the status text, so every line end scrolls.
