@@ -48,8 +48,22 @@ void IdlePollSixtySeconds(benchmark::State& state) {
   measure(state, {"--until", "60", testsupport::builtProgram("idle_poller")}, {});
 }
 
+// Reads all 63 addressable cells, writes each, and reads them back.
+void CellprogReadWriteReadBack(benchmark::State& state) {
+  std::string keys;
+  for (int pass = 0; pass < 3; ++pass)
+    for (int cell = 0; cell < 63; ++cell) {
+      keys += pass == 1 ? "\"2" + std::to_string(cell) + "\" Enter \"" + std::to_string(4096 + cell) + "\" Enter"
+                        : "\"1" + std::to_string(cell) + "\" Enter";
+      keys += " \" \"\n";
+    }
+  keys += "Esc\n";
+  measure(state, {"--keys", "keys.txt", "cellprog"}, {{"keys.txt", keys}});
+}
+
 }  // namespace
 
+BENCHMARK(CellprogReadWriteReadBack)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LptrecvTenThousandFrames)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(IdlePollSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -288,6 +288,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   }
   reply.count = count;
   reply.forgetForecasts = sideEffects;
+  reply.latch = count > 0 && p.pc->isLatch(r.port);
   if (count > 0) p.granted = std::max(p.granted, reply.segments[count - 1].until);
   p.request.reset();
   p.child->answer();
@@ -301,6 +302,7 @@ void BenchRun::answerKeyPoll(Program& p, const Record& r) {
   reply.value = waiting ? 1 : 0;
   reply.count = 0;
   reply.forgetForecasts = false;
+  reply.latch = false;
   if (until > r.time) {
     reply.segments[0] = {until, reply.value};
     reply.count = 1;
@@ -326,6 +328,7 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
   reply.time = std::max(key->at, r.time);
   reply.count = 0;
   reply.forgetForecasts = false;
+  reply.latch = false;
   p.request.reset();
   p.child->answer();
 }

@@ -16,6 +16,10 @@ class PortDevice {
   // assuming no writes and no reads with side effects meanwhile.
   virtual Forecast peek(uint16_t port, Time t) const = 0;
   virtual bool readHasSideEffects(uint16_t, Time) const { return false; }
+  // Whether the port reads back what the program last wrote to it and
+  // nothing else changes it (a latch): the program may then answer its own
+  // reads after its writes.
+  virtual bool isLatch(uint16_t) const { return false; }
   // How soon what the port reads can show something another PC did (over a
   // serial line): its forecasts reach no further than where the other
   // programs are plus this. kNever: nothing another PC does reaches it.

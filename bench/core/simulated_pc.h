@@ -38,6 +38,10 @@ class SimulatedPc {
     const PortDevice* d = find(port);
     return d && d->readHasSideEffects(port, t);
   }
+  bool isLatch(uint16_t port) const {
+    const PortDevice* d = find(port);
+    return d && d->isLatch(port);
+  }
   Time lagBehindOtherPcs(uint16_t port) const {
     const PortDevice* d = find(port);
     return d ? d->lagBehindOtherPcs(port) : kNever;

@@ -67,6 +67,8 @@ struct Reply {
   int64_t time;   // KeyWait: when the key arrived
   uint8_t value;  // In: the value read; KeyPoll: 1 if a key waits; KeyWait: the code
   uint16_t count;  // segments of forecast, from the request's time on (0: do not cache)
+  bool forgetForecasts;  // the read changed the device: earlier forecasts no longer hold
+  bool latch;            // the port reads back what the program writes to it, and nothing else changes it
   Segment segments[kMaxSegments];
 };
 

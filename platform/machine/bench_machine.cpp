@@ -61,15 +61,21 @@ uint8_t BenchMachine::ask(Op op, uint32_t input) {
   append(op, static_cast<uint16_t>(input), 0);
   waitForBench();
   const benchlink::Reply& reply = region_->reply;
+  if (reply.forgetForecasts) forgetForecasts();
   if (reply.count > 0) {
     Forecast* slot = nullptr;
     for (Forecast& f : forecasts_)
       if (f.input == input) slot = &f;
     if (slot == nullptr) {
+      for (Forecast& f : forecasts_)
+        if (f.input == kNoInput) slot = &f;
+    }
+    if (slot == nullptr) {
       slot = &forecasts_[nextVictim_];
       nextVictim_ = (nextVictim_ + 1) % kForecasts;
     }
     slot->input = input;
+    slot->latch = reply.latch;
     slot->count = std::min<uint16_t>(reply.count, benchlink::kMaxSegments);
     slot->current = 0;
     std::copy_n(reply.segments, slot->count, slot->segments);
@@ -83,6 +89,7 @@ bool BenchMachine::predict(uint32_t input, uint8_t& value) {
     while (f.current < f.count && f.segments[f.current].until <= clock_) ++f.current;
     if (f.current == f.count) {
       f.input = kNoInput;
+      f.latch = false;
       return false;
     }
     value = f.segments[f.current].value;
@@ -92,7 +99,8 @@ bool BenchMachine::predict(uint32_t input, uint8_t& value) {
 }
 
 void BenchMachine::forgetForecasts() {
-  for (Forecast& f : forecasts_) f.input = kNoInput;
+  for (Forecast& f : forecasts_)
+    if (!f.latch) f.input = kNoInput;
 }
 
 int64_t BenchMachine::forecastEnd(uint32_t input) const {
@@ -126,6 +134,12 @@ bool BenchMachine::keyWaiting() {
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   append(Op::Out, port, value);
   forgetForecasts();
+  for (Forecast& f : forecasts_) {
+    if (f.input != port || !f.latch) continue;
+    f.segments[0] = {benchlink::kNever, value};
+    f.count = 1;
+    f.current = 0;
+  }
   forgetHistory();
   clock_ += kPortAccessNs;
   publish();

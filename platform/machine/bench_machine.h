@@ -6,7 +6,9 @@
 //   delay(ms) exactly its milliseconds, console output nothing; getch waits
 //   until the key has arrived.
 // - Reads are answered from the bench's forecasts while they last; a write
-//   forgets every forecast, since it may change what the devices show.
+//   forgets every forecast, since it may change what the devices show, but
+//   for latches (ports that read back what was written to them), whose
+//   forecast becomes the written value.
 // - A poll loop that keeps reading the same values is recognised, and the
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
@@ -42,6 +44,7 @@ class BenchMachine final : public Machine {
     uint32_t input = kNoInput;  // port number, or kKeyInput
     uint16_t count = 0;
     uint16_t current = 0;
+    bool latch = false;  // survives writes: a write of this port sets it
     benchlink::Segment segments[benchlink::kMaxSegments];
   };
   static constexpr uint32_t kNoInput = 0xFFFFFFFF;

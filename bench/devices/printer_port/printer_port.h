@@ -34,6 +34,7 @@ class PrinterPort final : public PortDevice {
   uint8_t read(uint16_t port, Time t) override { return peek(port, t).value; }
   void write(uint16_t port, uint8_t value, Time t) override;
   Forecast peek(uint16_t port, Time t) const override;
+  bool isLatch(uint16_t port) const override { return port == kData; }
   uint8_t dataLatch() const { return data_; }
 
  private:
