@@ -82,7 +82,8 @@ std::vector<std::string> BenchRun::portLog() const {
 
 std::string BenchRun::screenText(int number) const {
   std::string text;
-  for (const auto& line : program(number)["screen"]) text += line.get<std::string>() + "\n";
+  nlohmann::json report = program(number);
+  for (const auto& line : report["screen"]) text += line.get<std::string>() + "\n";
   return text;
 }
 

@@ -269,6 +269,7 @@ void BenchRun::handle(Program& p, const Record& r) {
 
 void BenchRun::answerRead(Program& p, const Record& r) {
   benchlink::Reply& reply = p.child->region().reply;
+  bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
   logAccess(p, r, "in", reply.value);
   Time limit = horizon(r.time);
@@ -276,7 +277,6 @@ void BenchRun::answerRead(Program& p, const Record& r) {
     Time others = othersBound(p);
     limit = std::min({limit, others == kNever ? kNever : others + lag, nextActionTime()});
   }
-  bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   uint16_t count = 0;
   for (Time from = r.time; count < benchlink::kMaxSegments && from < limit;) {
     if (p.pc->readHasSideEffects(r.port, from)) break;

@@ -1,5 +1,5 @@
 // CCOMport on the bench, driven key by key by comport_driver: what reaches
-// the ports. These need no UART model: they hold whatever the ports answer.
+// the ports. They need nothing on the line, nor a UART model.
 #include <gtest/gtest.h>
 
 #include "bench_harness.h"
@@ -53,7 +53,8 @@ TEST(CCOMport, PutStringSendsEachBytePacedAndGetStringOfOneReadsNothing) {
   EXPECT_TRUE(serialbench::pacedWrite(log, writes[1], 0x3f8));
   EXPECT_TRUE(serialbench::pacedWrite(log, writes[2], 0x3f8));
   for (size_t i = 7; i < writes[2]; ++i) {
-    if (log[i].read) EXPECT_EQ(log[i].port, 0x3fc) << "a read other than PutChar's at " << log[i].time;
+    if (!log[i].read) continue;
+    EXPECT_EQ(log[i].port, 0x3fc) << "a read other than PutChar's at " << log[i].time;
   }
 }
 

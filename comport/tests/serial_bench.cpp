@@ -83,24 +83,25 @@ bool benchHasSerialLines() {
   return has;
 }
 
-std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, int program, int com) {
+std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, const std::string& name) {
   std::vector<LineByte> bytes;
-  std::istringstream in(run.file("line-" + std::to_string(program) + "-" + std::to_string(com) + ".log"));
+  std::istringstream in(run.file("line-" + name + ".log"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
-    double time;
-    std::string direction;
+    LineByte b;
     unsigned value;
-    if (fields >> time >> direction >> std::hex >> value)
-      bytes.push_back({time, direction == "out", static_cast<uint8_t>(value)});
+    if (fields >> b.start >> b.end >> b.from >> b.to >> std::hex >> value) {
+      b.value = static_cast<uint8_t>(value);
+      bytes.push_back(b);
+    }
   }
   return bytes;
 }
 
-std::string sentText(const std::vector<LineByte>& bytes) {
+std::string bytesFrom(const std::vector<LineByte>& bytes, const std::string& end) {
   std::string text;
   for (const LineByte& b : bytes)
-    if (b.sent) text += static_cast<char>(b.value);
+    if (b.from == end) text += static_cast<char>(b.value);
   return text;
 }
 

@@ -11,9 +11,9 @@
 //                             after a read with bit 5 set or 1 ms after the 50th
 //   writesTo(log, port)       indexes of the writes to port
 //   benchHasSerialLines()     pcbench --help mentions --line
-//   lineBytes(run, n, k)      line-n-k.log: the bytes on program n's COMk, read
-//                             as lines "TIME out|in HEX" (time in us, out for
-//                             what the program sends)
+//   lineBytes(run, name)      line-NAME.log: every character on that line
+//   bytesFrom(bytes, end)     the bytes one end sent ("1:1" for program 1's
+//                             COM1, "peer" for a scripted peer), as a string
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,13 +38,13 @@ std::vector<size_t> writesTo(const std::vector<PortAccess>& log, uint16_t port);
 bool benchHasSerialLines();
 
 struct LineByte {
-  double time;  // us
-  bool sent;    // by the program, else received by it
+  double start, end;  // us
+  std::string from, to;
   uint8_t value;
 };
 
-std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, int program, int com);
-std::string sentText(const std::vector<LineByte>& bytes);  // the sent bytes as a string
+std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, const std::string& name = "1-1");
+std::string bytesFrom(const std::vector<LineByte>& bytes, const std::string& end);
 
 // Skips a test on a bench without UARTs and serial lines.
 class SerialLineTest : public testing::Test {

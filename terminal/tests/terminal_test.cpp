@@ -1,6 +1,7 @@
-// comchat and comwatch on the bench up to their loops: the dialogue, the
-// UART programming, the screen layout and the key path. These need no UART
-// model: they hold whatever the ports answer.
+// comchat and comwatch on the bench with nothing on the line: the dialogue,
+// the UART programming, the screen layout and the key path. They hold
+// whatever the UART answers, also on a bench without a UART model, where
+// every port reads 0xFF.
 #include <gtest/gtest.h>
 
 #include "serial_bench.h"
@@ -140,10 +141,10 @@ TEST_P(Layout, HeaderHeadingsAndEmptyAreas) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, Layout, testing::Values("comchat", "comwatch"));
 
-// Without a UART model every port reads 0xFF, so comchat would never leave its
-// receive loop; comwatch takes one byte a pass and serves the keyboard.
-TEST(KeyPath, EchoesOnRow3AndSendsEachTypedByteAfterThePacingWait) {
-  auto run = runTerminals({{"comwatch", kCom1At9600 + "@0.1 \"ab\" Enter"}}, {"--until", "0.4"});
+class KeyPath : public testing::TestWithParam<const char*> {};
+
+TEST_P(KeyPath, EchoesOnRow3AndSendsEachTypedByteAfterThePacingWait) {
+  auto run = runTerminals({{GetParam(), kCom1At9600 + "@0.1 \"ab\" Enter"}}, {"--until", "0.4"});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto rows = screenRows(run);
   EXPECT_EQ(rows[2], "ab");
@@ -160,8 +161,8 @@ TEST(KeyPath, EchoesOnRow3AndSendsEachTypedByteAfterThePacingWait) {
   EXPECT_EQ(sent, "ab\r");  // Enter goes out as CR alone
 }
 
-TEST(KeyPath, EscClearsOnlyTheSendAreaAndAKeyThenEnds) {
-  auto run = runTerminals({{"comwatch", kCom1At9600 + "@0.1 \"ab\" @0.3 Esc @0.5 \"q\""}});
+TEST_P(KeyPath, EscClearsOnlyTheSendAreaAndAKeyThenEnds) {
+  auto run = runTerminals({{GetParam(), kCom1At9600 + "@0.1 \"ab\" @0.3 Esc @0.5 \"q\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "exit");
@@ -177,5 +178,7 @@ TEST(KeyPath, EscClearsOnlyTheSendAreaAndAKeyThenEnds) {
   auto log = portAccesses(run);
   for (size_t write : serialbench::writesTo(log, 0x3f8)) EXPECT_NE(log[write].value, 0x1b) << "Esc was sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeyPath, testing::Values("comchat", "comwatch"));
 
 }  // namespace

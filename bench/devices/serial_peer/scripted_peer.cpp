@@ -13,7 +13,7 @@ void ScriptedPeer::deliver(const ReceivedChar& c) {
   if (!script_.echoNul || c.data != 0 || c.framingError || c.breakIndication) return;
   answers_.push_back(c.arrival);
   if (output_) {
-    output_->unsend(c.arrival);
+    output_->unsend(c.arrival - 1);
     sendFrom(c.arrival);
   }
 }
@@ -22,11 +22,11 @@ void ScriptedPeer::withdrawAfter(Time t) {
   std::erase_if(answers_, [t](Time arrival) { return arrival > t; });
   if (output_) {
     output_->unsend(t);
-    sendFrom(t);
+    sendFrom(t + 1);
   }
 }
 
-// Every character that starts after `from` is sent again, in order: script
+// Every character that starts at `from` or later is sent again, in order: script
 // bytes from their times on, answers from the arrival of their NUL on, each
 // starting no earlier than the one before it ends.
 void ScriptedPeer::sendFrom(Time from) {
@@ -45,7 +45,7 @@ void ScriptedPeer::sendFrom(Time from) {
   for (const Pending& p : pending) {
     SerialChar c{std::max(free, p.notBefore), p.byte, format(p.divisor)};
     free = c.end();
-    if (c.start > from) output_->send(c);
+    if (c.start >= from) output_->send(c);
   }
 }
 
