@@ -61,8 +61,24 @@ void CellprogReadWriteReadBack(benchmark::State& state) {
   measure(state, {"--keys", "keys.txt", "cellprog"}, {{"keys.txt", keys}});
 }
 
+// Two comwatch on one line, idle: NUL probes and answers both ways.
+void TwoIdleComwatchSixtySeconds(benchmark::State& state) {
+  measure(state, {"--until", "60", "--keys", "1:keys.txt", "--keys", "2:keys.txt", "--line", "1:1-2:1", "comwatch", "comwatch"},
+          {{"keys.txt", "\"1\" Enter \"1\" Enter"}});
+}
+
+// comchat receiving a byte stream at 115200 bits per second without a pause.
+void ComchatReceivingAt115200(benchmark::State& state) {
+  std::string stream = "speed=115200\n";
+  for (int line = 0; line < 500; ++line) stream += "\"The quick brown fox jumps over the lazy dog.\" 0x0d 0x0a\n";
+  measure(state, {"--until", "2", "--keys", "keys.txt", "--peer", "1:1:peer.txt", "comchat"},
+          {{"keys.txt", "\"1\" Enter \"1\" Enter"}, {"peer.txt", stream}});
+}
+
 }  // namespace
 
+BENCHMARK(TwoIdleComwatchSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ComchatReceivingAt115200)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CellprogReadWriteReadBack)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LptrecvTenThousandFrames)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(IdlePollSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -193,6 +193,8 @@ options:
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
                                         in us, from, to, byte
+                        line-N-K.vcd    both ends' transmit data, for a
+                                        logic analyser's UART decoder
                         keyboard.json   the bytes the keyboard received, its
                                         answers, typematic delay and rate,
                                         and its three lights

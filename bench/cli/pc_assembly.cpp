@@ -6,6 +6,7 @@
 #include "cli/read_file.h"
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
+#include "devices/interrupt_controller/interrupt_mask.h"
 #include "devices/keyboard/keyboard_port.h"
 #include "devices/keyboard/typematic.h"
 #include "devices/printer_port/printer_port.h"
@@ -93,6 +94,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     setup.pc->onDescribe([controller] { return describeKeyboard(controller->keyboard()); });
     setup.pc->add(std::move(keyboard));
 
+    setup.pc->add(std::make_unique<InterruptMask>());
     assembly.serial->addUarts(number, *setup.pc, options.biosCom);
     assembly.setups.push_back(std::move(setup));
     assembly.devices.push_back(std::move(devices));
@@ -110,7 +112,9 @@ void Assembly::openTraces(const OutDir& out) {
 }
 
 void Assembly::writeReports(const BenchRun& run, const OutDir& out) {
-  serial->writeReports(out);
+  Time end = 0;
+  for (size_t i = 0; i < run.programCount(); ++i) end = std::max(end, run.end(i).time);
+  serial->writeReports(out, end);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
     *out.create("keyboard" + suffixOf(i) + ".json") << devices[i].keyboard->controller().toJson() << "\n";

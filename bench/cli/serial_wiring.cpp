@@ -1,9 +1,11 @@
 #include "cli/serial_wiring.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
+#include "trace/vcd_writer.h"
 
 namespace bench {
 
@@ -38,6 +40,12 @@ class UartPort final : public PortDevice {
   uint16_t base_;
   std::shared_ptr<Uart16550> uart_;
 };
+
+// "1:2" as a VCD signal name: "1_2".
+std::string signalName(std::string end) {
+  std::replace(end.begin(), end.end(), ':', '_');
+  return end;
+}
 
 std::string micros(Time t) {
   char text[32];
@@ -98,9 +106,11 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
   throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
 }
 
-void SerialWiring::writeReports(const OutDir& out) const {
+void SerialWiring::writeReports(const OutDir& out, Time end) const {
   for (const Line& l : lines_) {
-    auto log = out.create("line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com) + ".log");
+    std::string name = "line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com);
+    writeTrace(l, *out.create(name + ".vcd"), end);
+    auto log = out.create(name + ".log");
     std::vector<std::pair<const SerialChar*, int>> all;
     for (int end = 0; end < 2; ++end)
       for (const SerialChar& c : l.line->sentBy(end)) all.emplace_back(&c, end);
@@ -112,6 +122,23 @@ void SerialWiring::writeReports(const OutDir& out) const {
            << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
     }
   }
+}
+
+// Both ends' transmit data, idle high, for a logic analyser's UART decoder.
+void SerialWiring::writeTrace(const Line& l, std::ostream& out, Time end) const {
+  VcdWriter vcd(out, VcdWriter::Timescale::Microsecond);
+  std::array<VcdWriter::Signal, 2> signals = {vcd.declare("TX_" + signalName(l.firstName), true, "line"),
+                                              vcd.declare("TX_" + signalName(l.secondName), true, "line")};
+  std::vector<std::pair<LevelChange, int>> changes;
+  for (int e = 0; e < 2; ++e)
+    for (const LevelChange& c : l.line->transmitData(e)) changes.emplace_back(c, e);
+  std::stable_sort(changes.begin(), changes.end(), [](auto& a, auto& b) { return a.first.at < b.first.at; });
+  Time last = 0;
+  for (auto& [change, e] : changes) {
+    vcd.change(change.at, signals[e], change.level);
+    last = change.at;
+  }
+  vcd.finish(std::max(end, last));
 }
 
 }  // namespace bench

@@ -28,8 +28,9 @@ class SerialWiring {
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
   // line-N-K.log for every line, named after its first end: a line per
-  // character, "START_US END_US FROM TO BYTE".
-  void writeReports(const OutDir& out) const;
+  // character, "START_US END_US FROM TO BYTE"; and line-N-K.vcd, both ends'
+  // transmit data until `end`.
+  void writeReports(const OutDir& out, Time end) const;
 
  private:
   struct Line {
@@ -37,6 +38,7 @@ class SerialWiring {
     std::string firstName, secondName;
     std::unique_ptr<NullModemLine> line;
   };
+  void writeTrace(const Line& l, std::ostream& out, Time end) const;
   std::shared_ptr<Uart16550>& uart(PortName port);
   void markTaken(PortName port);
 

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "cellprog_run.h"
+#include "sigrok.h"
 
 namespace {
 
@@ -71,18 +71,8 @@ std::string withoutIgnoredPulses(const std::string& vcd) {
   return out.str();
 }
 
-std::string runCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  pclose(pipe);
-  return output;
-}
-
 TEST(SigrokCheck, DecodersFindEveryInstructionCellprogSent) {
-  if (std::system("sigrok-cli --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sigrok-cli is not installed";
+  if (!testsupport::sigrokAvailable()) GTEST_SKIP() << "sigrok-cli is not installed";
   std::string image;
   for (int cell = 0; cell < 64; ++cell) {
     char word[6];
@@ -97,13 +87,8 @@ TEST(SigrokCheck, DecodersFindEveryInstructionCellprogSent) {
 
   std::string trace = (run.bench.folder / "decodable.vcd").string();
   std::ofstream(trace) << withoutIgnoredPulses(run.bench.file("signals.vcd"));
-  std::string decoded = runCommand("sigrok-cli -I vcd -i " + trace +
-                                   " -P microwire:cs=CS:sk=SK:si=DI:so=DO,eeprom93xx:addresssize=6:wordsize=16"
-                                   " -A eeprom93xx 2>&1");
-  std::vector<std::string> lines;
-  std::istringstream in(decoded);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("eeprom93xx-1: ", 0) == 0) lines.push_back(line.substr(14));
+  std::vector<std::string> lines = testsupport::sigrokDecode(
+      trace, "microwire:cs=CS:sk=SK:si=DI:so=DO,eeprom93xx:addresssize=6:wordsize=16", "eeprom93xx");
 
   // The start-up EWEN, then the session's instructions in order; the WRITE's
   // frame is never closed, so the decoder finds its word too short.
@@ -112,7 +97,7 @@ TEST(SigrokCheck, DecodersFindEveryInstructionCellprogSent) {
       "Write word",       "Address: 0x0007", "Not enough word bits", "Write all memory",
       "Data: 0xbeef",     "Erase word",      "Address: 0x0003",      "Erase all memory",
       "Write disable",    "Write enable"};
-  EXPECT_EQ(lines, expected) << decoded;
+  EXPECT_EQ(lines, expected);
   EXPECT_NE(run.bench.file("eeprom.log").find("WRITE 0x07 0x1234 done"), std::string::npos);
 }
 
