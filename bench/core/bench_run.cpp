@@ -29,6 +29,9 @@ int64_t realNs() {
 // its inputs will be: keys typed meanwhile arrive after it.
 constexpr Time kInteractiveLead = 20 * kMillisecond;
 
+// How long the bench looks for a new request before it sleeps.
+constexpr int64_t kSpinNs = 20'000;
+
 bool knownOp(Op op) { return op >= Op::Out && op <= Op::End; }
 
 }  // namespace
@@ -50,6 +53,7 @@ struct BenchRun::Program {
   bool exited = false;
   bool ended = false;
   std::optional<Record> endRecord;
+  std::string broken;  // why the program is to be stopped for what it did to the channel
   EndReport end;
   std::vector<Record> scratch;
 };
@@ -117,7 +121,9 @@ void BenchRun::run() {
 // Takes what every running program has appended since the last look.
 void BenchRun::gather() {
   for (auto& p : programs_)
-    if (!p->ended && !p->exited) take(*p);
+    if (!p->ended && !p->exited && p->broken.empty()) take(*p);
+  for (auto& p : programs_)
+    if (!p->ended && !p->exited && p->broken.empty()) takeWakes(*p);
 }
 
 void BenchRun::take(Program& p) {
@@ -132,7 +138,8 @@ void BenchRun::take(Program& p) {
     else if (r.time < p.lastRecordTime) broken = "a request earlier than the one before";
     else if (p.request) broken = "a request while it was waiting for an answer";
     if (broken) {
-      stop(p, p.lastRecordTime, std::string("broke the bench channel: ") + broken);
+      p.broken = std::string("broke the bench channel: ") + broken;
+      p.request.reset();
       return;
     }
     p.lastRecordTime = r.time;
@@ -143,7 +150,6 @@ void BenchRun::take(Program& p) {
       p.queued.push_back(r);
     }
   }
-  if (p.wakes > p.requests + 1) stop(p, p.lastRecordTime, "flooded the bench channel");
 }
 
 Time BenchRun::lowerBound(const Program& p) const {
@@ -221,6 +227,11 @@ bool BenchRun::handleReady() {
     handled = true;
   }
   for (auto& p : programs_) {
+    // A program that broke the channel is stopped once what it did before is handled.
+    if (!p->ended && !p->broken.empty() && p->queued.empty()) {
+      stop(*p, p->lastRecordTime, p->broken);
+      handled = true;
+    }
     if (!p->ended && !p->exited && p->queued.empty() && !p->request && p->clock >= settings_.until) {
       stop(*p, settings_.until, "time limit");
       handled = true;
@@ -372,6 +383,14 @@ void BenchRun::finishIfDone(Program& p) {
 }
 
 void BenchRun::waitForActivity() {
+  // A program that asks something is usually answered within microseconds:
+  // look a little while before sleeping.
+  auto spinUntil = realNs() + kSpinNs;
+  while (realNs() < spinUntil) {
+    for (auto& p : programs_)
+      if (!p->ended && !p->exited && p->child->askedSinceLastLook()) return;
+    __builtin_ia32_pause();
+  }
   std::vector<pollfd> fds;
   std::vector<Program*> owners;
   bool someoneRuns = false;
@@ -384,18 +403,8 @@ void BenchRun::waitForActivity() {
   int timeoutMs = someoneRuns ? 1 : 50;
   if (settings_.frontend) timeoutMs = 5;
   if (!fds.empty() && poll(fds.data(), fds.size(), timeoutMs) > 0) {
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Program& p = *owners[i];
-      if (p.child->takeWake()) {
-        ++p.wakes;
-      } else {
-        // The process is gone; what it appended before is still handled.
-        take(p);
-        p.exited = true;
-        p.request.reset();
-      }
-    }
+    for (size_t i = 0; i < fds.size(); ++i)
+      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) takeWakes(*owners[i]);
   }
   if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
     char why[128];
@@ -403,6 +412,25 @@ void BenchRun::waitForActivity() {
     for (auto& p : programs_)
       if (!p->ended && !p->request && !p->exited) stop(*p, p->clock, why);
   }
+}
+
+// The wake-ups a program sent; when its end is closed, the process is gone,
+// and what it appended before is still handled.
+void BenchRun::takeWakes(Program& p) {
+  int wakes = p.child->takeWakes();
+  if (wakes >= 0) {
+    p.wakes += wakes;
+    // One wake-up goes with each request; the latest may come before its record is seen.
+    if (p.wakes > p.requests + 1 && p.broken.empty()) {
+      take(p);  // what it appended before the flood still counts
+      p.broken = "flooded the bench channel";
+      p.request.reset();
+    }
+    return;
+  }
+  take(p);
+  p.exited = true;
+  p.request.reset();
 }
 
 // Port log lines: time in microseconds, program, then what happened. The

@@ -88,6 +88,7 @@ class BenchRun {
 
   void gather();
   void take(Program& p);
+  void takeWakes(Program& p);
   bool handleReady();
   void waitForActivity();
   void handle(Program& p, const benchlink::Record& r);

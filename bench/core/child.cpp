@@ -70,19 +70,35 @@ void Child::takeRecords(std::vector<benchlink::Record>& out) {
   region_->tail.store(tail, std::memory_order_release);
 }
 
-bool Child::takeWake() {
-  char byte;
-  ssize_t n;
-  do n = read(socket_, &byte, 1);
-  while (n < 0 && errno == EINTR);
-  return n == 1;
+int Child::takeWakes() {
+  char bytes[256];
+  int wakes = 0;
+  for (;;) {
+    ssize_t n = recv(socket_, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (n > 0) {
+      wakes += static_cast<int>(n);
+      continue;
+    }
+    if (n == 0) return -1;
+    if (errno == EINTR) continue;
+    return wakes;  // EAGAIN: nothing more now
+  }
 }
 
 void Child::answer() {
+  region_->answered.store(region_->asked.load(std::memory_order_acquire), std::memory_order_seq_cst);
+  if (!region_->sleeping.load(std::memory_order_seq_cst)) return;
   char byte = 1;
   ssize_t n;
   do n = send(socket_, &byte, 1, MSG_NOSIGNAL);
   while (n < 0 && errno == EINTR);
+}
+
+bool Child::askedSinceLastLook() {
+  uint64_t asked = region_->asked.load(std::memory_order_acquire);
+  bool changed = asked != lastAsked_;
+  lastAsked_ = asked;
+  return changed;
 }
 
 int Child::kill() {

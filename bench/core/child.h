@@ -25,9 +25,13 @@ class Child {
 
   // Takes the records appended since the last call.
   void takeRecords(std::vector<benchlink::Record>& out);
-  // Consumes one wake byte; false when the program has closed its end.
-  bool takeWake();
+  // Consumes the wake bytes that have come, without waiting: how many, or
+  // -1 when the program has closed its end.
+  int takeWakes();
+  // The program's request is answered: wakes it if it sleeps.
   void answer();
+  // Whether the program has asked something since this was last called.
+  bool askedSinceLastLook();
 
   // Ends the process (if it still runs) and returns its wait status.
   int kill();
@@ -39,6 +43,7 @@ class Child {
   int socket_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  uint64_t lastAsked_ = 0;
   int waitStatus_ = 0;
 };
 

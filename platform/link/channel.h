@@ -13,6 +13,10 @@
 // - A read's answer carries a forecast: what further reads of that port give,
 //   and until when. The program answers reads from it without asking, until it
 //   runs out or the program itself writes a port.
+// - Waiting for an answer first spins a little on `answered`, and only then
+//   sleeps on the socket, having said so in `sleeping`: the bench writes its
+//   wake-up byte only to a sleeper. Round trips between two busy cores then
+//   cost no scheduler wake-ups.
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking, and the screen lives here too, so the
 //   bench sees it even after a crash.
@@ -85,6 +89,9 @@ struct Region {
   std::atomic<int64_t> clock;
   std::atomic<uint64_t> head;  // records appended by the program
   std::atomic<uint64_t> tail;  // records taken by the bench
+  std::atomic<uint64_t> asked;     // requests made by the program
+  std::atomic<uint64_t> answered;  // the last request answered by the bench
+  std::atomic<bool> sleeping;      // the program waits on the socket for its answer
   Record ring[kRingRecords];
   Reply reply;
   platform::Screen screen;

@@ -1,6 +1,7 @@
 #include "machine/bench_machine.h"
 
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,11 +51,27 @@ void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
 
 void BenchMachine::waitForBench() {
   publish();
+  uint64_t request = region_->asked.load(std::memory_order_relaxed) + 1;
+  region_->asked.store(request, std::memory_order_seq_cst);
   char byte = 1;
-  if (write(socket_, &byte, 1) != 1 || read(socket_, &byte, 1) != 1) {
-    // The bench has gone away: nothing is left to run on.
-    _exit(125);
+  if (write(socket_, &byte, 1) != 1) _exit(125);  // the bench has gone away
+  auto answered = [&] { return region_->answered.load(std::memory_order_seq_cst) == request; };
+  timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do {
+    for (int spin = 0; spin < 64; ++spin) {
+      if (answered()) return;
+      __builtin_ia32_pause();
+    }
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < kSpinNs);
+  region_->sleeping.store(true, std::memory_order_seq_cst);
+  while (!answered()) {
+    // A byte may be left from an answer that came while this side still
+    // spun; only `answered` tells.
+    if (read(socket_, &byte, 1) != 1) _exit(125);
   }
+  region_->sleeping.store(false, std::memory_order_relaxed);
 }
 
 uint8_t BenchMachine::ask(Op op, uint32_t input) {

@@ -52,6 +52,7 @@ class BenchMachine final : public Machine {
   static constexpr int kForecasts = 4;
   static constexpr int kHistory = 64;
   static constexpr int kLongestRound = 8;
+  static constexpr int64_t kSpinNs = 20'000;  // waiting for an answer before sleeping
 
   bool predict(uint32_t input, uint8_t& value);
   void remember(uint32_t input);

@@ -200,23 +200,23 @@ void Uart16550::write(int offset, uint8_t value, Time t) {
   if (output_ != nullptr && formatChanged) output_->receiveFormatChanged(t);
 }
 
+// The forecast ends where a read would give another value, and also where it
+// would start or stop changing the chip: a byte arriving that equals the last
+// one read leaves the receive buffer's value alone but makes reading it take
+// the byte.
 Forecast Uart16550::peek(int offset, Time from) const {
   Snapshot s = snapshotAt(from);
-  const uint8_t value = readValue(s, offset);
+  const Reading first = readAt(s, offset);
   for (Time event = nextEventAfter(s); event != kNever; event = nextEventAfter(s)) {
     s.nextIncoming = absorbArrivals(s.regs, s.nextIncoming, event);
     s.at = event;
-    if (readValue(s, offset) != value) return {value, event};
+    if (readAt(s, offset) != first) return {first.value, event};
   }
-  return {value, kNever};
+  return {first.value, kNever};
 }
 
 bool Uart16550::readHasSideEffects(int offset, Time t) const {
-  const Snapshot s = snapshotAt(t);
-  Registers after = s.regs;
-  uint8_t value = 0;
-  serve(after, offset, false, value, t, transmitterAt(t));
-  return !(after == s.regs);
+  return readAt(snapshotAt(t), offset).changesChip;
 }
 
 void Uart16550::deliver(const ReceivedChar& c) {
@@ -277,11 +277,11 @@ Time Uart16550::nextEventAfter(const Snapshot& s) const {
   return next;
 }
 
-uint8_t Uart16550::readValue(const Snapshot& s, int offset) const {
-  Registers scratch = s.regs;
+Uart16550::Reading Uart16550::readAt(const Snapshot& s, int offset) const {
+  Registers after = s.regs;
   uint8_t value = 0;
-  serve(scratch, offset, false, value, s.at, transmitterAt(s.at));
-  return value;
+  serve(after, offset, false, value, s.at, transmitterAt(s.at));
+  return {value, !(after == s.regs)};
 }
 
 void Uart16550::transmit(uint8_t value, Time t) {

@@ -10,8 +10,8 @@
 //     access first brings the receiver up to its time.
 //   - Everything the chip will do by itself is therefore known, so a read can
 //     be predicted exactly: peek() gives the value a read would give and the
-//     time until which reads keep giving it, assuming no write and no read
-//     with side effects in between.
+//     time until which reads keep giving it and keep having side effects or
+//     not, assuming no write and no read with side effects in between.
 //   - A byte written to the transmitter is scheduled at once: the shift
 //     register takes bytes one after another, each leaving on the line for
 //     one character time, and the line is told each character as soon as its
@@ -26,7 +26,8 @@
 //   read(offset, t)                a read at t, with its side effects
 //   write(offset, value, t)        a write at t
 //   peek(offset, from)             the value a read at `from` would give, and
-//                                  until when (reads in [from, until) give it)
+//                                  until when reads in [from, until) give it
+//                                  with the same readHasSideEffects()
 //   readHasSideEffects(offset, t)  whether a read at t would change the chip
 //   dtr(), rts()                   the modem control outputs
 //   onMisuse(report)               where to report writes the chip cannot take
@@ -103,6 +104,12 @@ class Uart16550 final : public SerialEndpoint {
     size_t nextIncoming;
     Time at;
   };
+  // What a read of one register at a snapshot would do.
+  struct Reading {
+    uint8_t value;
+    bool changesChip;
+    bool operator==(const Reading&) const = default;
+  };
 
   static Action serve(Registers& r, int offset, bool write, uint8_t& value, Time t,
                       TransmitterStatus tx);
@@ -121,7 +128,7 @@ class Uart16550 final : public SerialEndpoint {
   void catchUp(Time t);
   Snapshot snapshotAt(Time t) const;
   Time nextEventAfter(const Snapshot& s) const;
-  uint8_t readValue(const Snapshot& s, int offset) const;
+  Reading readAt(const Snapshot& s, int offset) const;
 
   void transmit(uint8_t value, Time t);
   void enqueue(uint8_t written, Time t);
