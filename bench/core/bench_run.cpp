@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -34,6 +35,8 @@ constexpr int64_t kSpinNs = 20'000;
 
 bool knownOp(Op op) { return op >= Op::Out && op <= Op::End; }
 
+constexpr uint32_t kNoPort = 0x10000;
+
 }  // namespace
 
 struct BenchRun::Program {
@@ -49,6 +52,7 @@ struct BenchRun::Program {
   Time clock = 0;                 // what the program last published
   Time lastRecordTime = 0;
   Time granted = 0;  // the furthest any forecast reached
+  std::array<uint32_t, 4> recentPorts = {kNoPort, kNoPort, kNoPort, kNoPort};
   uint64_t wakes = 0, requests = 0;
   bool exited = false;
   bool ended = false;
@@ -122,8 +126,6 @@ void BenchRun::run() {
 void BenchRun::gather() {
   for (auto& p : programs_)
     if (!p->ended && !p->exited && p->broken.empty()) take(*p);
-  for (auto& p : programs_)
-    if (!p->ended && !p->exited && p->broken.empty()) takeWakes(*p);
 }
 
 void BenchRun::take(Program& p) {
@@ -278,29 +280,55 @@ void BenchRun::handle(Program& p, const Record& r) {
   p.child->answer();
 }
 
+// What reads of `port` will give from `from` on, as far as it is certain:
+// up to the horizon, and for ports that show what other PCs do, no further
+// than those have come.
+uint16_t BenchRun::forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const {
+  Time limit = horizon(from);
+  if (Time lag = p.pc->lagBehindOtherPcs(port); lag != kNever) {
+    Time others = othersBound(p);
+    limit = std::min({limit, others == kNever ? kNever : others + lag, nextActionTime()});
+  }
+  uint16_t count = 0;
+  while (count < most && from < limit) {
+    if (p.pc->readHasSideEffects(port, from)) break;
+    Forecast f = p.pc->peek(port, from);
+    Time until = std::min(f.until, limit);
+    if (until <= from) break;
+    out[count++] = {until, f.value};
+    from = until;
+  }
+  return count;
+}
+
 void BenchRun::answerRead(Program& p, const Record& r) {
   benchlink::Reply& reply = p.child->region().reply;
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
   logAccess(p, r, "in", reply.value);
-  Time limit = horizon(r.time);
-  if (Time lag = p.pc->lagBehindOtherPcs(r.port); lag != kNever) {
-    Time others = othersBound(p);
-    limit = std::min({limit, others == kNever ? kNever : others + lag, nextActionTime()});
-  }
-  uint16_t count = 0;
-  for (Time from = r.time; count < benchlink::kMaxSegments && from < limit;) {
-    if (p.pc->readHasSideEffects(r.port, from)) break;
-    Forecast f = p.pc->peek(r.port, from);
-    Time until = std::min(f.until, limit);
-    if (until <= from) break;
-    reply.segments[count++] = {until, f.value};
-    from = until;
-  }
-  reply.count = count;
+  reply.count = forecast(p, r.port, r.time, reply.segments, benchlink::kMaxSegments);
   reply.forgetForecasts = sideEffects;
-  reply.latch = count > 0 && p.pc->isLatch(r.port);
-  if (count > 0) p.granted = std::max(p.granted, reply.segments[count - 1].until);
+  reply.latch = reply.count > 0 && p.pc->isLatch(r.port);
+  Time furthest = reply.count > 0 ? reply.segments[reply.count - 1].until : 0;
+
+  // The read changed the device, so the program forgets what it was told of
+  // it: tell it again about the other ports it has been reading.
+  reply.companionCount = 0;
+  if (sideEffects) {
+    for (uint32_t port : p.recentPorts) {
+      if (port == kNoPort || port == r.port || reply.companionCount == benchlink::kCompanions) continue;
+      benchlink::Companion& c = reply.companions[reply.companionCount++];
+      c.port = static_cast<uint16_t>(port);
+      c.count = forecast(p, c.port, r.time, c.segments, benchlink::kCompanionSegments);
+      if (c.count > 0) furthest = std::max(furthest, c.segments[c.count - 1].until);
+    }
+  }
+  p.granted = std::max(p.granted, furthest);
+  // The ports most recently asked about, the latest first.
+  auto at = std::find(p.recentPorts.begin(), p.recentPorts.end(), r.port);
+  if (at == p.recentPorts.end()) at = p.recentPorts.end() - 1;
+  std::rotate(p.recentPorts.begin(), at, at + 1);
+  p.recentPorts[0] = r.port;
   p.request.reset();
   p.child->answer();
 }
@@ -314,6 +342,7 @@ void BenchRun::answerKeyPoll(Program& p, const Record& r) {
   reply.count = 0;
   reply.forgetForecasts = false;
   reply.latch = false;
+  reply.companionCount = 0;
   if (until > r.time) {
     reply.segments[0] = {until, reply.value};
     reply.count = 1;
@@ -340,6 +369,7 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
   reply.count = 0;
   reply.forgetForecasts = false;
   reply.latch = false;
+  reply.companionCount = 0;
   p.request.reset();
   p.child->answer();
 }
@@ -385,12 +415,22 @@ void BenchRun::finishIfDone(Program& p) {
 void BenchRun::waitForActivity() {
   // A program that asks something is usually answered within microseconds:
   // look a little while before sleeping.
+  auto askedAnything = [&] {
+    bool asked = false;
+    for (auto& p : programs_)
+      if (!p->ended && !p->exited && p->child->askedSinceLastLook()) asked = true;
+    return asked;
+  };
+  for (auto& p : programs_) p->child->region().looking.store(true, std::memory_order_seq_cst);
   auto spinUntil = realNs() + kSpinNs;
   while (realNs() < spinUntil) {
-    for (auto& p : programs_)
-      if (!p->ended && !p->exited && p->child->askedSinceLastLook()) return;
+    if (askedAnything()) return;
     __builtin_ia32_pause();
   }
+  // From here on a program wakes the bench with a byte; one that asked in
+  // between is seen now.
+  for (auto& p : programs_) p->child->region().looking.store(false, std::memory_order_seq_cst);
+  if (askedAnything()) return;
   std::vector<pollfd> fds;
   std::vector<Program*> owners;
   bool someoneRuns = false;

@@ -15,8 +15,9 @@
 //   runs out or the program itself writes a port.
 // - Waiting for an answer first spins a little on `answered`, and only then
 //   sleeps on the socket, having said so in `sleeping`: the bench writes its
-//   wake-up byte only to a sleeper. Round trips between two busy cores then
-//   cost no scheduler wake-ups.
+//   wake-up byte only to a sleeper. Likewise the program writes its byte only
+//   when the bench is not `looking` at the shared memory. Round trips
+//   between two busy cores then cost no system call at all.
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking, and the screen lives here too, so the
 //   bench sees it even after a crash.
@@ -66,6 +67,16 @@ struct Segment {
 };
 
 inline constexpr int kMaxSegments = 256;
+inline constexpr int kCompanions = 3;
+inline constexpr int kCompanionSegments = 32;
+
+// A forecast of another port, sent along with the answer to a read that
+// changed the device, so that the program need not ask for it again.
+struct Companion {
+  uint16_t port;
+  uint16_t count;
+  Segment segments[kCompanionSegments];
+};
 
 struct Reply {
   int64_t time;   // KeyWait: when the key arrived
@@ -74,6 +85,8 @@ struct Reply {
   bool forgetForecasts;  // the read changed the device: earlier forecasts no longer hold
   bool latch;            // the port reads back what the program writes to it, and nothing else changes it
   Segment segments[kMaxSegments];
+  uint8_t companionCount;  // after forgetting (forgetForecasts), these forecasts hold
+  Companion companions[kCompanions];
 };
 
 enum Flags : uint32_t {
@@ -92,6 +105,7 @@ struct Region {
   std::atomic<uint64_t> asked;     // requests made by the program
   std::atomic<uint64_t> answered;  // the last request answered by the bench
   std::atomic<bool> sleeping;      // the program waits on the socket for its answer
+  std::atomic<bool> looking;       // the bench watches `asked` and needs no wake-up byte
   Record ring[kRingRecords];
   Reply reply;
   platform::Screen screen;

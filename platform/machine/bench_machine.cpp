@@ -54,7 +54,8 @@ void BenchMachine::waitForBench() {
   uint64_t request = region_->asked.load(std::memory_order_relaxed) + 1;
   region_->asked.store(request, std::memory_order_seq_cst);
   char byte = 1;
-  if (write(socket_, &byte, 1) != 1) _exit(125);  // the bench has gone away
+  if (!region_->looking.load(std::memory_order_seq_cst) && write(socket_, &byte, 1) != 1)
+    _exit(125);  // the bench has gone away
   auto answered = [&] { return region_->answered.load(std::memory_order_seq_cst) == request; };
   timespec start, now;
   clock_gettime(CLOCK_MONOTONIC, &start);
@@ -79,25 +80,31 @@ uint8_t BenchMachine::ask(Op op, uint32_t input) {
   waitForBench();
   const benchlink::Reply& reply = region_->reply;
   if (reply.forgetForecasts) forgetForecasts();
-  if (reply.count > 0) {
-    Forecast* slot = nullptr;
-    for (Forecast& f : forecasts_)
-      if (f.input == input) slot = &f;
-    if (slot == nullptr) {
-      for (Forecast& f : forecasts_)
-        if (f.input == kNoInput) slot = &f;
-    }
-    if (slot == nullptr) {
-      slot = &forecasts_[nextVictim_];
-      nextVictim_ = (nextVictim_ + 1) % kForecasts;
-    }
-    slot->input = input;
-    slot->latch = reply.latch;
-    slot->count = std::min<uint16_t>(reply.count, benchlink::kMaxSegments);
-    slot->current = 0;
-    std::copy_n(reply.segments, slot->count, slot->segments);
+  if (reply.count > 0) keep(input, reply.segments, reply.count, reply.latch);
+  for (int i = 0; reply.forgetForecasts && i < std::min<int>(reply.companionCount, benchlink::kCompanions); ++i) {
+    const benchlink::Companion& c = reply.companions[i];
+    if (c.count > 0) keep(c.port, c.segments, std::min<int>(c.count, benchlink::kCompanionSegments), false);
   }
   return reply.value;
+}
+
+void BenchMachine::keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch) {
+  Forecast* slot = nullptr;
+  for (Forecast& f : forecasts_)
+    if (f.input == input) slot = &f;
+  if (slot == nullptr) {
+    for (Forecast& f : forecasts_)
+      if (f.input == kNoInput) slot = &f;
+  }
+  if (slot == nullptr) {
+    slot = &forecasts_[nextVictim_];
+    nextVictim_ = (nextVictim_ + 1) % kForecasts;
+  }
+  slot->input = input;
+  slot->latch = latch;
+  slot->count = static_cast<uint16_t>(std::min(count, benchlink::kMaxSegments));
+  slot->current = 0;
+  std::copy_n(segments, slot->count, slot->segments);
 }
 
 bool BenchMachine::predict(uint32_t input, uint8_t& value) {

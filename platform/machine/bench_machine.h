@@ -57,6 +57,7 @@ class BenchMachine final : public Machine {
   bool predict(uint32_t input, uint8_t& value);
   void remember(uint32_t input);
   void forgetForecasts();
+  void keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch);
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void waitForBench();

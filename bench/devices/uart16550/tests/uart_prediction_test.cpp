@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "devices/uart16550/uart16550.h"
 #include "devices/uart16550/uart_registers.h"
+#include "forecast_check.h"
 #include "uart_test_support.h"
 
 namespace bench {
@@ -33,9 +36,9 @@ TEST(UartPrediction, DataReadyIsForecastForTheArrivalTime) {
 }
 
 // Walks a busy chip through time, reading some registers as a program would,
-// and checks at every step, for every register, that the forecast is what
-// reads give, that it ends exactly when they change, and that a read is said
-// to have side effects exactly when it changes what later reads give.
+// and checks at every step, for every register, that the forecast and the
+// side effects foretold are what reads give, at every arrival within the
+// forecast, and that the forecast ends exactly when they change.
 TEST(UartPrediction, ForecastsAndSideEffectsAgreeWithReads) {
   Uart16550 uart;
   testing::RecordingOutput line;
@@ -43,37 +46,16 @@ TEST(UartPrediction, ForecastsAndSideEffectsAgreeWithReads) {
   testing::program(uart, 1, 0x87);  // 115200 bit/s, trigger level 8
   uart.write(kIerDlm, 0x0F, 0);
   for (uint8_t b : {'x', 'y', 'z'}) uart.write(kRbrThrDll, b, 0);
+  std::vector<Time> arrivals;
   for (int i = 0; i < 20; ++i) {
-    uart.deliver({50 * kMicrosecond + i * 90 * kMicrosecond, static_cast<uint8_t>(0x40 + i),
-                  i == 9, i == 5 || i == 9, false});
+    arrivals.push_back(50 * kMicrosecond + i * 90 * kMicrosecond);
+    uart.deliver({arrivals.back(), static_cast<uint8_t>(0x40 + i), i == 9, i == 5 || i == 9, false});
   }
 
   for (int step = 0; step <= 80; ++step) {
     const Time t = step * 37 * kMicrosecond;
     SCOPED_TRACE(::testing::Message() << "t = " << t);
-    for (int offset = 0; offset < 8; ++offset) {
-      SCOPED_TRACE(::testing::Message() << "offset " << offset);
-      const Forecast f = uart.peek(offset, t);
-      for (Time at : {t, t + (f.until == kNever ? 1000 : (f.until - t) / 2),
-                      f.until == kNever ? t + 1000 : f.until - 1}) {
-        Uart16550 copy = uart;
-        EXPECT_EQ(copy.read(offset, at), f.value) << "read at " << at;
-      }
-      if (f.until != kNever) {
-        Uart16550 copy = uart;
-        EXPECT_NE(copy.read(offset, f.until), f.value) << "read at the forecast's end";
-      }
-
-      Uart16550 afterRead = uart;
-      afterRead.read(offset, t);
-      bool changed = false;
-      for (int other = 0; other < 8; ++other) {
-        const Forecast before = uart.peek(other, t);
-        const Forecast after = afterRead.peek(other, t);
-        changed = changed || before.value != after.value || before.until != after.until;
-      }
-      EXPECT_EQ(uart.readHasSideEffects(offset, t), changed);
-    }
+    for (int offset = 0; offset < 8; ++offset) testing::expectForecastHolds(uart, offset, t, arrivals);
     if (step % 3 == 0) uart.read(kRbrThrDll, t);
     if (step % 5 == 0) uart.read(kLsr, t);
     if (step % 7 == 0) uart.read(kIirFcr, t);
