@@ -19,12 +19,11 @@ class UartPort final : public PortDevice {
   bool claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
   void write(uint16_t port, uint8_t value, Time t) override { uart_->write(port - base_, value, t); }
-  Forecast peek(uint16_t port, Time t) const override { return uart_->peek(port - base_, t); }
-  // A read of the receive buffer takes a character, or would have taken
-  // one had it come a moment earlier: it is never forecast.
+  Forecast peek(uint16_t port, Time t, Time horizon) const override { return uart_->peek(port - base_, t, horizon); }
   bool readHasSideEffects(uint16_t port, Time t) const override {
-    return port == base_ + uart::kRbrThrDll || uart_->readHasSideEffects(port - base_, t);
+    return uart_->readHasSideEffects(port - base_, t);
   }
+  bool receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const override;
   // What arrives from the line: the receive buffer and the status
   // registers. Something the far end sends shows here no sooner than this
   // receiver has sampled a whole character, which begins at the earliest
@@ -45,6 +44,32 @@ class UartPort final : public PortDevice {
 std::string signalName(std::string end) {
   std::replace(end.begin(), end.end(), ':', '_');
   return end;
+}
+
+// The receive FIFO as the program will see it, while the transmitter is
+// idle and no character comes with an error: the status then differs only
+// in data ready, as long as the program keeps it from overflowing.
+bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const {
+  constexpr uint8_t kReceiveFifoDepth = 16;
+  int offset = port - base_;
+  if (offset != uart::kRbrThrDll && offset != uart::kLsr) return false;
+  if (uart_->peek(uart::kLcr, from, from + 1).value & 0x80) return false;  // offset 0 is the divisor latch
+  constexpr uint8_t kReady = 0x01, kErrors = 0x9E, kTransmitterIdle = 0x60;
+  uint8_t status = uart_->peek(uart::kLsr, from, from + 1).value;
+  if ((status & kErrors) || (status & kTransmitterIdle) != kTransmitterIdle) return false;
+  std::vector<Uart16550::Upcoming> characters =
+      uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
+  out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll), static_cast<uint16_t>(base_ + uart::kLsr), kReady,
+         static_cast<uint8_t>(status & ~kReady), kReceiveFifoDepth, 0, limit, {}, {}};
+  if (characters.size() > benchlink::kQueueLength) {
+    out.until = std::min(limit, characters.back().at);
+    characters.pop_back();
+  }
+  for (const Uart16550::Upcoming& c : characters) {
+    out.arrivals[out.count] = std::max(c.at, from);
+    out.bytes[out.count++] = c.data;
+  }
+  return out.until > from;
 }
 
 std::string micros(Time t) {

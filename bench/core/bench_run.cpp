@@ -30,10 +30,14 @@ int64_t realNs() {
 // its inputs will be: keys typed meanwhile arrive after it.
 constexpr Time kInteractiveLead = 20 * kMillisecond;
 
+// How far ahead a forecast looks at most: devices with much to come (a long
+// stream on a serial line) need not work it all out for every answer.
+constexpr Time kLongestForecast = 100 * kMillisecond;
+
 // How long the bench looks for a new request before it sleeps.
 constexpr int64_t kSpinNs = 20'000;
 
-bool knownOp(Op op) { return op >= Op::Out && op <= Op::End; }
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::InLocal; }
 
 constexpr uint32_t kNoPort = 0x10000;
 
@@ -252,6 +256,13 @@ void BenchRun::handle(Program& p, const Record& r) {
     case Op::InCached:
       logAccess(p, r, "in", r.value);
       return;
+    case Op::InLocal:
+      // The program took a character of a queue the bench described; the
+      // device gives it up now. Had they disagreed, the bench had erred.
+      if (p.pc->read(r.port, r.time) != r.value && p.broken.empty())
+        p.broken = "read a receive queue that the device did not have";
+      logAccess(p, r, "in", r.value);
+      return;
     case Op::Repeat:
       logRepeat(p, r);
       return;
@@ -283,19 +294,26 @@ void BenchRun::handle(Program& p, const Record& r) {
 // What reads of `port` will give from `from` on, as far as it is certain:
 // up to the horizon, and for ports that show what other PCs do, no further
 // than those have come.
-uint16_t BenchRun::forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const {
+Time BenchRun::forecastLimit(const Program& p, uint16_t port, Time from) const {
   Time limit = horizon(from);
   if (Time lag = p.pc->lagBehindOtherPcs(port); lag != kNever) {
     Time others = othersBound(p);
     limit = std::min({limit, others == kNever ? kNever : others + lag, nextActionTime()});
   }
+  return limit;
+}
+
+uint16_t BenchRun::forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const {
+  Time limit = forecastLimit(p, port, from);
+  Time lookAhead = std::min(limit, from + kLongestForecast);
   uint16_t count = 0;
   while (count < most && from < limit) {
     if (p.pc->readHasSideEffects(port, from)) break;
-    Forecast f = p.pc->peek(port, from);
+    Forecast f = p.pc->peek(port, from, lookAhead);
     Time until = std::min(f.until, limit);
     if (until <= from) break;
     out[count++] = {until, f.value};
+    if (until >= lookAhead && until != kNever) break;
     from = until;
   }
   return count;
@@ -323,6 +341,8 @@ void BenchRun::answerRead(Program& p, const Record& r) {
       if (c.count > 0) furthest = std::max(furthest, c.segments[c.count - 1].until);
     }
   }
+  reply.hasQueue = p.pc->receiveQueue(r.port, r.time, forecastLimit(p, r.port, r.time), reply.queue);
+  if (reply.hasQueue) furthest = std::max(furthest, reply.queue.until);
   p.granted = std::max(p.granted, furthest);
   // The ports most recently asked about, the latest first.
   auto at = std::find(p.recentPorts.begin(), p.recentPorts.end(), r.port);

@@ -93,6 +93,7 @@ class BenchRun {
   void waitForActivity();
   void handle(Program& p, const benchlink::Record& r);
   void answerRead(Program& p, const benchlink::Record& r);
+  Time forecastLimit(const Program& p, uint16_t port, Time from) const;
   uint16_t forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const;
   void answerKeyPoll(Program& p, const benchlink::Record& r);
   void answerKeyWait(Program& p, const benchlink::Record& r);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/time.h"
+#include "link/channel.h"
 
 namespace bench {
 
@@ -13,8 +14,9 @@ class PortDevice {
   virtual uint8_t read(uint16_t port, Time t) = 0;
   virtual void write(uint16_t port, uint8_t value, Time t) = 0;
   // What a read at t would give, and until when further reads give the same,
-  // assuming no writes and no reads with side effects meanwhile.
-  virtual Forecast peek(uint16_t port, Time t) const = 0;
+  // assuming no writes and no reads with side effects meanwhile. A device may
+  // look no further than `horizon` and end the forecast there.
+  virtual Forecast peek(uint16_t port, Time t, Time horizon) const = 0;
   virtual bool readHasSideEffects(uint16_t, Time) const { return false; }
   // Whether the port reads back what the program last wrote to it and
   // nothing else changes it (a latch): the program may then answer its own
@@ -24,6 +26,10 @@ class PortDevice {
   // serial line): its forecasts reach no further than where the other
   // programs are plus this. kNever: nothing another PC does reaches it.
   virtual Time lagBehindOtherPcs(uint16_t) const { return kNever; }
+  // For a port of a receive FIFO: the characters it will hold from `from`
+  // until at most `limit`, so that the program can serve its reads itself.
+  // False when the device has none to describe.
+  virtual bool receiveQueue(uint16_t, Time /*from*/, Time /*limit*/, benchlink::ReceiveQueue&) const { return false; }
 };
 
 }  // namespace bench

@@ -30,13 +30,17 @@ class SimulatedPc {
   void write(uint16_t port, uint8_t value, Time t) {
     if (PortDevice* d = find(port)) d->write(port, value, t);
   }
-  Forecast peek(uint16_t port, Time t) const {
+  Forecast peek(uint16_t port, Time t, Time horizon) const {
     const PortDevice* d = find(port);
-    return d ? d->peek(port, t) : Forecast{0xFF, kNever};
+    return d ? d->peek(port, t, horizon) : Forecast{0xFF, kNever};
   }
   bool readHasSideEffects(uint16_t port, Time t) const {
     const PortDevice* d = find(port);
     return d && d->readHasSideEffects(port, t);
+  }
+  bool receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const {
+    const PortDevice* d = find(port);
+    return d && d->receiveQueue(port, from, limit, out);
   }
   bool isLatch(uint16_t port) const {
     const PortDevice* d = find(port);

@@ -44,6 +44,7 @@ enum class Op : uint8_t {
   Idle,           // every input it polls is constant forever (answer: none; the bench decides)
   Drain,          // the ring is full (answer: none)
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
+  InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
 };
 
 inline constexpr bool needsAnswer(Op op) {
@@ -78,6 +79,23 @@ struct Companion {
   Segment segments[kCompanionSegments];
 };
 
+// A receive FIFO the program may serve itself: the characters that will
+// arrive, in order, and the status port that shows whether one waits. Until
+// `until` nothing but the program's own reads changes it, as long as it does
+// not hold more than `depth` characters: a program that finds more waiting
+// than that has let it overflow and must ask.
+inline constexpr int kQueueLength = 64;
+struct ReceiveQueue {
+  uint16_t dataPort, statusPort;
+  uint8_t readyMask;     // the status bit set while a character waits
+  uint8_t statusOthers;  // the other status bits, constant until `until`
+  uint8_t depth;         // how many characters the FIFO holds
+  uint8_t count;
+  int64_t until;
+  int64_t arrivals[kQueueLength];
+  uint8_t bytes[kQueueLength];
+};
+
 struct Reply {
   int64_t time;   // KeyWait: when the key arrived
   uint8_t value;  // In: the value read; KeyPoll: 1 if a key waits; KeyWait: the code
@@ -87,6 +105,8 @@ struct Reply {
   Segment segments[kMaxSegments];
   uint8_t companionCount;  // after forgetting (forgetForecasts), these forecasts hold
   Companion companions[kCompanions];
+  bool hasQueue;  // In: `queue` holds
+  ReceiveQueue queue;
 };
 
 enum Flags : uint32_t {

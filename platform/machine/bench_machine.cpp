@@ -39,7 +39,8 @@ void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_re
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
   uint64_t head = region_->head.load(std::memory_order_relaxed);
-  if (head - region_->tail.load(std::memory_order_acquire) == benchlink::kRingRecords) {
+  // The last free slot is for the Drain request that waits for room.
+  if (head - region_->tail.load(std::memory_order_acquire) >= benchlink::kRingRecords - 1) {
     region_->ring[head % benchlink::kRingRecords] = {clock_, 0, 0, Op::Drain, 0};
     region_->head.store(head + 1, std::memory_order_release);
     waitForBench();
@@ -80,10 +81,30 @@ uint8_t BenchMachine::ask(Op op, uint32_t input) {
   waitForBench();
   const benchlink::Reply& reply = region_->reply;
   if (reply.forgetForecasts) forgetForecasts();
-  if (reply.count > 0) keep(input, reply.segments, reply.count, reply.latch);
+  if (op == Op::In) {
+    haveQueue_ = reply.hasQueue;
+    if (haveQueue_) {
+      queue_ = reply.queue;
+      queue_.count = std::min<uint8_t>(queue_.count, benchlink::kQueueLength);
+      popped_ = 0;
+    }
+  }
+  return keepForecasts(input, reply);
+}
+
+// The reply's forecasts, but none of the queue's ports: the queue's own
+// reads change those.
+uint8_t BenchMachine::keepForecasts(uint32_t input, const benchlink::Reply& reply) {
+  auto queued = [&](uint32_t port) {
+    return haveQueue_ && (port == queue_.statusPort || port == queue_.dataPort);
+  };
+  for (Forecast& f : forecasts_)
+    if (queued(f.input)) f.input = kNoInput;
+  if (reply.count > 0 && !queued(input)) keep(input, reply.segments, reply.count, reply.latch);
   for (int i = 0; reply.forgetForecasts && i < std::min<int>(reply.companionCount, benchlink::kCompanions); ++i) {
     const benchlink::Companion& c = reply.companions[i];
-    if (c.count > 0) keep(c.port, c.segments, std::min<int>(c.count, benchlink::kCompanionSegments), false);
+    if (c.count > 0 && !queued(c.port))
+      keep(c.port, c.segments, std::min<int>(c.count, benchlink::kCompanionSegments), false);
   }
   return reply.value;
 }
@@ -128,17 +149,48 @@ void BenchMachine::forgetForecasts() {
 }
 
 int64_t BenchMachine::forecastEnd(uint32_t input) const {
+  if (haveQueue_ && input == queue_.statusPort && clock_ < queue_.until) {
+    // The status changes at the next arrival, or when the queue runs out.
+    int64_t end = queue_.until;
+    for (int i = 0; i < queue_.count; ++i)
+      if (queue_.arrivals[i] > clock_) end = std::min(end, queue_.arrivals[i]);
+    return end;
+  }
   for (const Forecast& f : forecasts_)
     if (f.input == input && f.current < f.count) return f.segments[f.current].until;
   return clock_;  // no forecast: nothing may be skipped
 }
 
+bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
+  if (!haveQueue_ || clock_ >= queue_.until || (port != queue_.statusPort && port != queue_.dataPort)) return false;
+  int arrived = 0;
+  while (arrived < queue_.count && queue_.arrivals[arrived] <= clock_) ++arrived;
+  if (arrived - popped_ > queue_.depth) {
+    haveQueue_ = false;  // it overflowed: the bench knows what was lost
+    return false;
+  }
+  if (port == queue_.statusPort) {
+    value = static_cast<uint8_t>(queue_.statusOthers | (arrived > popped_ ? queue_.readyMask : 0));
+    if (logReads_) append(Op::InCached, port, value);
+    return true;
+  }
+  if (arrived <= popped_) {
+    haveQueue_ = false;  // nothing waits: the bench answers what such a read gives
+    return false;
+  }
+  value = queue_.bytes[popped_++];
+  append(Op::InLocal, port, value);
+  return true;
+}
+
 uint8_t BenchMachine::inportb(uint16_t port) {
   uint8_t value;
-  if (predict(port, value)) {
-    if (logReads_) append(Op::InCached, port, value);
-  } else {
-    value = ask(Op::In, port);
+  if (!fromQueue(port, value)) {
+    if (predict(port, value)) {
+      if (logReads_) append(Op::InCached, port, value);
+    } else {
+      value = ask(Op::In, port);
+    }
   }
   clock_ += kPortAccessNs;
   noteRead(port, value);
@@ -158,6 +210,7 @@ bool BenchMachine::keyWaiting() {
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   append(Op::Out, port, value);
   forgetForecasts();
+  haveQueue_ = false;
   for (Forecast& f : forecasts_) {
     if (f.input != port || !f.latch) continue;
     f.segments[0] = {benchlink::kNever, value};

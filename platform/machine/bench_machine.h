@@ -9,6 +9,9 @@
 //   forgets every forecast, since it may change what the devices show, but
 //   for latches (ports that read back what was written to them), whose
 //   forecast becomes the written value.
+// - A receive FIFO the bench describes in advance (its characters and their
+//   arrival times) is served here: the status port shows whether one waits,
+//   the data port takes it, and the bench carries each such read out too.
 // - A poll loop that keeps reading the same values is recognised, and the
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
@@ -55,9 +58,11 @@ class BenchMachine final : public Machine {
   static constexpr int64_t kSpinNs = 20'000;  // waiting for an answer before sleeping
 
   bool predict(uint32_t input, uint8_t& value);
+  bool fromQueue(uint16_t port, uint8_t& value);
   void remember(uint32_t input);
   void forgetForecasts();
   void keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch);
+  uint8_t keepForecasts(uint32_t input, const benchlink::Reply& reply);
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void waitForBench();
@@ -73,6 +78,9 @@ class BenchMachine final : public Machine {
   int64_t clock_ = 0;
   bool logReads_;
   Forecast forecasts_[kForecasts];
+  benchlink::ReceiveQueue queue_;
+  bool haveQueue_ = false;
+  int popped_ = 0;  // characters of queue_ taken
   int nextVictim_ = 0;
 
   struct Access {

@@ -15,7 +15,7 @@ class InterruptMask final : public PortDevice {
   bool claims(uint16_t port) const override { return port == kPort; }
   uint8_t read(uint16_t, Time) override { return mask_; }
   void write(uint16_t, uint8_t value, Time) override { mask_ = value; }
-  Forecast peek(uint16_t, Time) const override { return {mask_, kNever}; }
+  Forecast peek(uint16_t, Time, Time) const override { return {mask_, kNever}; }
   bool isLatch(uint16_t) const override { return true; }
 
  private:

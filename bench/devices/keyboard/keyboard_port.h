@@ -18,7 +18,7 @@ class KeyboardPort final : public PortDevice {
   }
   uint8_t read(uint16_t port, Time t) override { return controller_.read(port, t); }
   void write(uint16_t port, uint8_t value, Time t) override { controller_.write(port, value, t); }
-  Forecast peek(uint16_t port, Time t) const override { return controller_.peek(port, t); }
+  Forecast peek(uint16_t port, Time t, Time) const override { return controller_.peek(port, t); }
   bool readHasSideEffects(uint16_t port, Time t) const override { return controller_.readHasSideEffects(port, t); }
 
  private:

@@ -24,7 +24,7 @@ uint8_t PrinterPort::status(Time t) const {
   return value;
 }
 
-Forecast PrinterPort::peek(uint16_t port, Time t) const {
+Forecast PrinterPort::peek(uint16_t port, Time t, Time) const {
   switch (port) {
     case kData:
       return {data_, kNever};

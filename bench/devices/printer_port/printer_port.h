@@ -31,9 +31,9 @@ class PrinterPort final : public PortDevice {
   // Called after every write of the data register, with the new latch value.
   void onDataWritten(std::function<void(Time, uint8_t)> listener) { listeners_.push_back(std::move(listener)); }
 
-  uint8_t read(uint16_t port, Time t) override { return peek(port, t).value; }
+  uint8_t read(uint16_t port, Time t) override { return peek(port, t, kNever).value; }
   void write(uint16_t port, uint8_t value, Time t) override;
-  Forecast peek(uint16_t port, Time t) const override;
+  Forecast peek(uint16_t port, Time t, Time horizon) const override;
   bool isLatch(uint16_t port) const override { return port == kData; }
   uint8_t dataLatch() const { return data_; }
 

@@ -28,6 +28,10 @@ class ReceiveFifo {
   void clearLineErrors();
 
   int count() const { return count_; }
+  // Entry `i` from the top (0 is the next to be read): its byte and the line
+  // status bits that came with it.
+  uint8_t dataAt(int i) const { return slots_[(head_ + i) % kDepth].data; }
+  uint8_t errorsAt(int i) const { return slots_[(head_ + i) % kDepth].errors; }
   // Data ready, overrun, parity, framing, break, and bit 7 in FIFO mode.
   uint8_t lineStatus(bool fifoMode) const;
   // The last time a byte went in or out, for the character timeout.

@@ -204,10 +204,11 @@ void Uart16550::write(int offset, uint8_t value, Time t) {
 // would start or stop changing the chip: a byte arriving that equals the last
 // one read leaves the receive buffer's value alone but makes reading it take
 // the byte.
-Forecast Uart16550::peek(int offset, Time from) const {
+Forecast Uart16550::peek(int offset, Time from, Time horizon) const {
   Snapshot s = snapshotAt(from);
   const Reading first = readAt(s, offset);
   for (Time event = nextEventAfter(s); event != kNever; event = nextEventAfter(s)) {
+    if (event >= horizon) return {first.value, horizon};
     s.nextIncoming = absorbArrivals(s.regs, s.nextIncoming, event);
     s.at = event;
     if (readAt(s, offset) != first) return {first.value, event};
@@ -217,6 +218,23 @@ Forecast Uart16550::peek(int offset, Time from) const {
 
 bool Uart16550::readHasSideEffects(int offset, Time t) const {
   return readAt(snapshotAt(t), offset).changesChip;
+}
+
+std::vector<Uart16550::Upcoming> Uart16550::upcomingCharacters(Time from, size_t most) const {
+  std::vector<Upcoming> characters;
+  const Snapshot s = snapshotAt(from);
+  if (!s.regs.fifosOn || loopback(s.regs)) return characters;
+  for (int i = 0; i < s.regs.rx.count() && characters.size() < most; ++i) {
+    if (s.regs.rx.errorsAt(i)) return characters;
+    characters.push_back({from, s.regs.rx.dataAt(i)});
+  }
+  for (size_t next = s.nextIncoming; next < incoming_.size() && characters.size() < most; ++next) {
+    const ReceivedChar& c = incoming_[next].c;
+    if (incoming_[next].looped) continue;
+    if (c.parityError || c.framingError || c.breakIndication) break;
+    characters.push_back({c.arrival, c.data});
+  }
+  return characters;
 }
 
 void Uart16550::deliver(const ReceivedChar& c) {

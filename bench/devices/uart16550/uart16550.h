@@ -55,8 +55,19 @@ class Uart16550 final : public SerialEndpoint {
 
   uint8_t read(int offset, Time t);
   void write(int offset, uint8_t value, Time t);
-  Forecast peek(int offset, Time from) const;
+  // Looks no further than `horizon`: a forecast ending there may go on.
+  Forecast peek(int offset, Time from, Time horizon = kNever) const;
   bool readHasSideEffects(int offset, Time t) const;
+
+  // The characters a reader who empties the receive FIFO from `from` on
+  // takes, in order, each with the time it is there: those waiting at
+  // `from`, then those on their way; at most `most`, and none from the first
+  // with a line error on. Empty with the FIFOs off or in loopback.
+  struct Upcoming {
+    Time at;
+    uint8_t data;
+  };
+  std::vector<Upcoming> upcomingCharacters(Time from, size_t most) const;
 
   bool dtr() const;
   bool rts() const;

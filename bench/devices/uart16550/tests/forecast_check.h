@@ -4,18 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "core/time.h"
 #include "devices/uart16550/uart16550.h"
+#include "devices/uart16550/uart_registers.h"
 
 namespace bench::testing {
 
+// What the chip shows from `at` on: every register's forecast, then what
+// reads give as they empty the receive FIFO (two bytes alike in it differ
+// from one only there).
+inline std::vector<Time> observe(Uart16550 uart, Time at) {
+  std::vector<Time> seen;
+  for (int offset = 0; offset < 8; ++offset) {
+    const Forecast f = uart.peek(offset, at);
+    seen.push_back(f.value);
+    seen.push_back(f.until);
+  }
+  for (int offset : {uart::kMsr, uart::kIirFcr}) seen.push_back(uart.read(offset, at));
+  for (int taken = 0; taken <= ReceiveFifo::kDepth; ++taken) {
+    const uint8_t status = uart.read(uart::kLsr, at);
+    seen.push_back(status);
+    if (!(status & uart::kLsrDataReady)) break;
+    seen.push_back(uart.read(uart::kRbrThrDll, at));
+  }
+  return seen;
+}
+
 struct ReadOutcome {
   int value;
-  bool changesChip;  // some register forecasts otherwise after the read
+  bool changesChip;  // the chip shows otherwise after the read
   bool operator==(const ReadOutcome&) const = default;
 };
 
@@ -24,17 +43,9 @@ inline std::ostream& operator<<(std::ostream& out, const ReadOutcome& r) {
 }
 
 inline ReadOutcome readOnCopy(const Uart16550& uart, int offset, Time at) {
-  Uart16550 untouched = uart;
   Uart16550 read = uart;
   const uint8_t value = read.read(offset, at);
-  bool changed = false;
-  for (int other = 0; other < 8; ++other) {
-    const Forecast before = untouched.peek(other, at);
-    const Forecast after = read.peek(other, at);
-    changed = changed || before.value != after.value || before.until != after.until;
-  }
-  if (std::getenv("DBGP")) { std::printf("readOnCopy %d at %lld -> %d changed %d\n", offset, (long long)at, value, changed); for (int o=0;o<8;++o){ auto a=untouched.peek(o,at), b=read.peek(o,at); std::printf("  %d: %02x %lld | %02x %lld\n", o, a.value,(long long)a.until,b.value,(long long)b.until);} }
-  return {value, changed};
+  return {value, observe(uart, at) != observe(read, at)};
 }
 
 // peek(offset, from) and readHasSideEffects(offset, from) together say what

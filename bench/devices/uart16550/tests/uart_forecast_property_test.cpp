@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -62,16 +60,15 @@ TEST(UartForecastProperty, RandomTrafficBetweenTwoChips) {
     if (action < 35) {
       end.write(kRbrThrDll, static_cast<uint8_t>(pick(0, 'l', 'l', 'o')), t);
     } else if (action < 85) {
-      end.read(pick(kRbrThrDll, kRbrThrDll, kIirFcr, kLsr, kMsr, kMcr), t);
+      end.read(pick(kRbrThrDll, kRbrThrDll, kIirFcr, kLsr, kLsr, kMsr, kMcr), t);
     } else if (action < 90) {
       end.write(kIirFcr, static_cast<uint8_t>(pick(0xC7, 0x07, 0x00, 0x41)), t);
     } else if (action < 95) {
       end.write(kMcr, static_cast<uint8_t>(pick(0x00, 0x03, 0x13)), t);
     } else {
-      end.write(kLcr, static_cast<uint8_t>(pick(0x03, 0x03, 0x1B, 0x43)), t);
+      end.write(kLcr, static_cast<uint8_t>(pick(0x03, 0x03, 0x03, 0x1B, 0x43)), t);
     }
     SCOPED_TRACE(::testing::Message() << "step " << step << ", t = " << t);
-    if (std::getenv("DBGP")) { std::printf("step %d t %lld action %d end %d\n", step, (long long)t, action, (int)(&end - &ends[0])); for (int i=0;i<2;++i){ std::printf(" end%d:", i); for (int o=0;o<8;++o) { Uart16550 c = ends[i]; std::printf(" %02x", c.read(o, t)); } std::printf("\n"); } }
     for (int index = 0; index < 2; ++index) {
       SCOPED_TRACE(::testing::Message() << "end " << index);
       const std::vector<Time> events = eventsAhead(line, ends[index], index, t);
