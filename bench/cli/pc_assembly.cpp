@@ -101,7 +101,8 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
   }
   for (const LineOption& l : options.lines) assembly.serial->connect(l.a, l.b);
   for (const PeerOption& p : options.peers)
-    assembly.serial->attachPeer(p.port, parsePeerScript(readFile(p.path), p.path, platform::unicodeToCp866));
+    assembly.serial->attachPeer(p.port, parsePeerScript(readFile(p.path), p.path, platform::unicodeToCp866),
+                                assembly.actions);
   for (const CutOption& c : options.cuts) assembly.serial->cut(c.port, c.from, c.to, assembly.actions);
   return assembly;
 }

@@ -113,11 +113,22 @@ void SerialWiring::connect(PortName a, PortName b) {
   lines_.push_back({a, a.text(), b.text(), std::make_unique<NullModemLine>(*uart(a), *uart(b))});
 }
 
-void SerialWiring::attachPeer(PortName port, PeerScript script) {
+void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions) {
   markTaken(port);
   auto peer = std::make_shared<ScriptedPeer>(std::move(script));
   peers_.push_back(peer);
   lines_.push_back({port, port.text(), "peer", std::make_unique<NullModemLine>(*uart(port), *peer)});
+  // Its script goes on the line a window at a time, at the start of each
+  // window that has characters in it.
+  constexpr Time kWindow = 10 * kMillisecond;
+  Time released = 0;
+  for (Time start : peer->scriptStarts()) {
+    if (start < released) continue;
+    Time window = start / kWindow * kWindow;
+    released = window + kWindow;
+    ScriptedPeer* p = peer.get();
+    actions.push_back({window, [p, released](Time) { p->release(released); }});
+  }
 }
 
 void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions) {

@@ -24,7 +24,7 @@ class SerialWiring {
   // Throw std::runtime_error with one line for a port without a UART or one
   // already taken.
   void connect(PortName a, PortName b);
-  void attachPeer(PortName port, PeerScript script);
+  void attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
   // line-N-K.log for every line, named after its first end: a line per

@@ -288,7 +288,7 @@ void BenchRun::handle(Program& p, const Record& r) {
       break;
   }
   p.request.reset();
-  p.child->answer();
+  p.child->answer(p.requests);
 }
 
 // What reads of `port` will give from `from` on, as far as it is certain:
@@ -350,7 +350,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   std::rotate(p.recentPorts.begin(), at, at + 1);
   p.recentPorts[0] = r.port;
   p.request.reset();
-  p.child->answer();
+  p.child->answer(p.requests);
 }
 
 void BenchRun::answerKeyPoll(Program& p, const Record& r) {
@@ -369,7 +369,7 @@ void BenchRun::answerKeyPoll(Program& p, const Record& r) {
     p.granted = std::max(p.granted, until);
   }
   p.request.reset();
-  p.child->answer();
+  p.child->answer(p.requests);
 }
 
 void BenchRun::answerKeyWait(Program& p, const Record& r) {
@@ -391,7 +391,7 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
   reply.latch = false;
   reply.companionCount = 0;
   p.request.reset();
-  p.child->answer();
+  p.child->answer(p.requests);
 }
 
 void BenchRun::takeTypedKeys() {

@@ -85,8 +85,10 @@ int Child::takeWakes() {
   }
 }
 
-void Child::answer() {
-  region_->answered.store(region_->asked.load(std::memory_order_acquire), std::memory_order_seq_cst);
+void Child::answer(uint64_t request) {
+  // Not `asked`: the request's record can be here before the program has
+  // counted it.
+  region_->answered.store(request, std::memory_order_seq_cst);
   if (!region_->sleeping.load(std::memory_order_seq_cst)) return;
   char byte = 1;
   ssize_t n;

@@ -28,8 +28,9 @@ class Child {
   // Consumes the wake bytes that have come, without waiting: how many, or
   // -1 when the program has closed its end.
   int takeWakes();
-  // The program's request is answered: wakes it if it sleeps.
-  void answer();
+  // The program's request number `request` (counted from 1) is answered:
+  // wakes it if it sleeps.
+  void answer(uint64_t request);
   // Whether the program has asked something since this was last called.
   bool askedSinceLastLook();
 

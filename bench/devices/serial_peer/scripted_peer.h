@@ -4,9 +4,14 @@
 // receives with a NUL.
 //
 // Everything goes on the line ahead of time, as the line wants it: the
-// script's bytes at the start, an answer as soon as the NUL it answers is
+// script's bytes once released, an answer as soon as the NUL it answers is
 // delivered. When the line takes deliveries back, the answers to them are
 // taken back too, and whatever was to follow is sent again.
+//
+// A peer that answers nothing hands its script over in windows of time
+// (release), so that a long stream is not all on the line from the start; a
+// peer that answers releases it all at once, as answers and script bytes
+// follow one another.
 #include <vector>
 
 #include "devices/serial_line/serial_endpoint.h"
@@ -16,7 +21,12 @@ namespace bench {
 
 class ScriptedPeer final : public SerialEndpoint {
  public:
-  explicit ScriptedPeer(PeerScript script) : script_(std::move(script)) {}
+  explicit ScriptedPeer(PeerScript script);
+
+  // The start times of the script's characters, in order.
+  std::vector<Time> scriptStarts() const;
+  // Script characters starting before `until` may go on the line now.
+  void release(Time until);
 
   SerialFormat receiveFormat() const override { return format(script_.divisor); }
   void deliver(const ReceivedChar& c) override;
@@ -31,6 +41,8 @@ class ScriptedPeer final : public SerialEndpoint {
   PeerScript script_;
   SerialOutput* output_ = nullptr;
   std::vector<Time> answers_;  // arrival times of the NULs being answered
+  Time released_ = 0;
+  std::vector<SerialChar> scriptChars_;  // the script alone, as scheduled
 };
 
 }  // namespace bench
