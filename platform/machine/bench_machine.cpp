@@ -1,10 +1,10 @@
 #include "machine/bench_machine.h"
 
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -58,15 +58,13 @@ void BenchMachine::waitForBench() {
   if (!region_->looking.load(std::memory_order_seq_cst) && write(socket_, &byte, 1) != 1)
     _exit(125);  // the bench has gone away
   auto answered = [&] { return region_->answered.load(std::memory_order_seq_cst) == request; };
-  timespec start, now;
-  clock_gettime(CLOCK_MONOTONIC, &start);
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSpinNs);
   do {
     for (int spin = 0; spin < 64; ++spin) {
       if (answered()) return;
       __builtin_ia32_pause();
     }
-    clock_gettime(CLOCK_MONOTONIC, &now);
-  } while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < kSpinNs);
+  } while (std::chrono::steady_clock::now() < giveUp);
   region_->sleeping.store(true, std::memory_order_seq_cst);
   while (!answered()) {
     // A byte may be left from an answer that came while this side still
