@@ -85,10 +85,9 @@ class TerminalFrontend final : public Frontend {
     }
     const platform::Screen& screen = *screens[focus_];
     for (int row = 1; row <= platform::kRows; ++row) {
-      std::string line;
-      for (int column = 1; column <= platform::kColumns; ++column)
-        line += platform::cp866ToUtf8(screen.cell(column, row));
-      mvaddstr(row - 1, 0, line.c_str());
+      std::string bytes;
+      for (int column = 1; column <= platform::kColumns; ++column) bytes += static_cast<char>(screen.cell(column, row));
+      mvaddstr(row - 1, 0, platform::cp866ToUtf8(bytes).c_str());
     }
     if (COLS >= platform::kColumns + 24) {
       char status[64];

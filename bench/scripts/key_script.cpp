@@ -7,7 +7,6 @@
 #include "scripts/script_error.h"
 #include "scripts/token_values.h"
 #include "scripts/tokenizer.h"
-#include "scripts/utf8.h"
 
 namespace bench {
 namespace {
@@ -63,17 +62,7 @@ class KeyScriptParser {
 
  private:
   void type(const Token& token) {
-    std::optional<std::u32string> characters = decodeUtf8(token.value);
-    if (!characters) fail(token, "not valid UTF-8");
-    for (char32_t c : *characters) {
-      int code = toCp866_(c);
-      if (code < 0) {
-        char problem[64];
-        std::snprintf(problem, sizeof problem, "U+%04X has no code in code page 866", unsigned(c));
-        fail(token, problem);
-      }
-      press(static_cast<uint8_t>(code));
-    }
+    for (uint8_t code : textBytes(token, fileName_, toCp866_)) press(code);
   }
 
   void moveTo(const Token& token) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/time.h"
+#include "scripts/token_values.h"
 
 namespace bench {
 
@@ -39,8 +40,6 @@ struct KeyEvent {
   enum class Kind { Key, OutputBufferFull } kind;
   std::vector<uint8_t> codes;  // one or two for a key, none for OutputBufferFull
 };
-
-using ToCp866 = int (*)(char32_t);
 
 std::vector<KeyEvent> parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866);
 

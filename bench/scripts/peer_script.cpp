@@ -5,7 +5,6 @@
 #include "scripts/script_error.h"
 #include "scripts/token_values.h"
 #include "scripts/tokenizer.h"
-#include "scripts/utf8.h"
 
 namespace bench {
 
@@ -20,13 +19,7 @@ PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToC
   for (const Token& token : tokenize(text, fileName)) {
     auto fail = [&](std::string_view problem) { throw ScriptError(fileName, token.line, token.text, problem); };
     if (token.quoted) {
-      std::optional<std::u32string> characters = decodeUtf8(token.value);
-      if (!characters) fail("not UTF-8 text");
-      for (char32_t c : *characters) {
-        int code = toCp866(c);
-        if (code < 0) fail("a character without a code page 866 byte");
-        add(static_cast<uint8_t>(code));
-      }
+      for (uint8_t byte : textBytes(token, fileName, toCp866)) add(byte);
     } else if (token.text.starts_with("0x") || token.text.starts_with("0X")) {
       std::optional<uint8_t> byte = hexByte(token.text.substr(2));
       if (!byte) fail("a raw byte is 0x and two hexadecimal digits");

@@ -1,9 +1,11 @@
 #include "scripts/token_values.h"
 
+#include <cstdio>
 #include <string>
 
 #include "scripts/decimal_time.h"
 #include "scripts/script_error.h"
+#include "scripts/utf8.h"
 
 namespace bench {
 namespace {
@@ -27,6 +29,22 @@ Time atTime(const Token& token, std::string_view fileName) {
   if (!t.problem.empty())
     throw ScriptError(fileName, token.line, token.text, "time in seconds is " + std::string(t.problem));
   return t.value;
+}
+
+std::vector<uint8_t> textBytes(const Token& token, std::string_view fileName, ToCp866 toCp866) {
+  std::optional<std::u32string> characters = decodeUtf8(token.value);
+  if (!characters) throw ScriptError(fileName, token.line, token.text, "not valid UTF-8");
+  std::vector<uint8_t> bytes;
+  for (char32_t c : *characters) {
+    int code = toCp866(c);
+    if (code < 0) {
+      char problem[64];
+      std::snprintf(problem, sizeof problem, "U+%04X has no code in code page 866", unsigned(c));
+      throw ScriptError(fileName, token.line, token.text, problem);
+    }
+    bytes.push_back(static_cast<uint8_t>(code));
+  }
+  return bytes;
 }
 
 }  // namespace bench

@@ -75,42 +75,6 @@ constexpr std::array<Utf8Glyph, 256> encodeTable() {
 
 constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = encodeTable();
 
-// Decodes one UTF-8 character at text[pos] and moves pos past it; false on
-// a malformed, overlong, surrogate or out-of-range sequence.
-bool decodeUtf8(std::string_view text, std::size_t& pos, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  int continuation;
-  char32_t minimum;
-  if (lead < 0x80) {
-    c = lead;
-    ++pos;
-    return true;
-  } else if ((lead & 0xE0) == 0xC0) {
-    continuation = 1;
-    minimum = 0x80;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    continuation = 2;
-    minimum = 0x800;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    continuation = 3;
-    minimum = 0x10000;
-    c = lead & 0x07;
-  } else {
-    return false;
-  }
-  if (text.size() - pos <= static_cast<std::size_t>(continuation)) return false;
-  for (int i = 1; i <= continuation; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) return false;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  pos += continuation + 1;
-  return true;
-}
-
 }  // namespace
 
 char32_t cp866ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
@@ -132,19 +96,6 @@ int unicodeToCp866(char32_t codePoint) {
     if (kGlyphs[byte] == codePoint) return static_cast<int>(byte);
   }
   return -1;
-}
-
-bool utf8ToCp866(std::string_view utf8, std::string& out) {
-  std::string bytes;
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    char32_t c;
-    if (!decodeUtf8(utf8, pos, c)) return false;
-    const int byte = unicodeToCp866(c);
-    if (byte < 0) return false;
-    bytes += static_cast<char>(byte);
-  }
-  out += bytes;
-  return true;
 }
 
 }  // namespace platform

@@ -16,8 +16,6 @@
 //   cp866ToUtf8(b)         the glyph of one byte as UTF-8
 //   cp866ToUtf8(bytes)     a byte string as UTF-8
 //   unicodeToCp866(c)      the byte of a code point, -1 when the code page has none
-//   utf8ToCp866(utf8,out)  appends the bytes of UTF-8 text to out; false (out
-//                          untouched) on invalid UTF-8 or a character without a byte
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +26,5 @@ char32_t cp866ToUnicode(uint8_t byte);
 std::string_view cp866ToUtf8(uint8_t byte);
 std::string cp866ToUtf8(std::string_view bytes);
 int unicodeToCp866(char32_t codePoint);
-bool utf8ToCp866(std::string_view utf8, std::string& out);
 
 }  // namespace platform
