@@ -3,5 +3,16 @@
 function(suite_program name)
   add_executable(${name} ${ARGN})
   target_compile_options(${name} PRIVATE -fexec-charset=CP866)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform)
+endfunction()
+
+# suite_bench_tests(NAME SOURCES... RUNS executables... [LIBRARIES libraries...]):
+# tests that run the suite's executables on pcbench; they are built first.
+function(suite_bench_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;RUNS;LIBRARIES")
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE testsupport ${ARG_LIBRARIES} GTest::gtest_main)
+  add_dependencies(${name} pcbench ${ARG_RUNS})
+  gtest_discover_tests(${name})
 endfunction()

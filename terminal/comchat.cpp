@@ -5,8 +5,8 @@
 #include "comport/ccomport.h"
 #include "platform.h"
 #include "terminal/key_path.h"
-#include "terminal/port_dialogue.h"
 #include "terminal/screen_layout.h"
+#include "terminal/terminal_start.h"
 
 namespace comchat {
 
@@ -17,9 +17,7 @@ void main() {
   terminal::AreaCursors cursors;
   int8_t ch;
 
-  const terminal::PortChoice choice = terminal::choosePortAndSpeed();
-  terminal::setUpScreen(cursors);
-  CCOMport com(*choice.PortAddr, choice.cDiv);
+  CCOMport com = terminal::startTerminal(cursors);
 
   for (;;) {
     terminal::keyPath(com, ch);

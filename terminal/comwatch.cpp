@@ -9,8 +9,8 @@
 #include "comport/ccomport.h"
 #include "platform.h"
 #include "terminal/key_path.h"
-#include "terminal/port_dialogue.h"
 #include "terminal/screen_layout.h"
+#include "terminal/terminal_start.h"
 
 namespace comwatch {
 
@@ -25,9 +25,7 @@ void main() {
   terminal::AreaCursors cursors;
   int8_t ch;
 
-  const terminal::PortChoice choice = terminal::choosePortAndSpeed();
-  terminal::setUpScreen(cursors);
-  CCOMport com(*choice.PortAddr, choice.cDiv);
+  CCOMport com = terminal::startTerminal(cursors);
 
   for (;;) {
     terminal::keyPath(com, ch);
