@@ -1,0 +1,44 @@
+#pragma once
+// The console of a program on a real PC: the user's terminal, drawn from the
+// program's screen model, and its keyboard as DOS key codes. The real
+// machine hands every console call to it.
+//
+// Principles of operation:
+// - Opened once, before the program starts and before any port is touched;
+//   when it cannot be opened nothing on the terminal has changed.
+// - Whatever way the process ends (exit, return from main, the immediate
+//   termination, a signal, a crash), the terminal is restored with the last
+//   screen left visible, and nothing the program printed is lost.
+//
+// Calls:
+//   openConsoleDevice(screen, error)  the console for this process, showing
+//                                     `screen`; nullptr and one line in
+//                                     `error` when it cannot be opened
+//   screenChanged()          the screen model was written: show it
+//   standardOutput(bytes)    CP866 bytes the program wrote to standard
+//                            output, after the screen model took them
+//   keyWaiting()             a key code is waiting (kbhit); never waits
+//   readKey()                waits for the next key code, showing the screen
+//                            first (scanf's echo is drawn while typing)
+//   restore()                leaves the terminal as it was found, the last
+//                            screen left on it; later calls do nothing
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/key_input.h"
+#include "console/screen.h"
+
+namespace platform {
+
+class ConsoleDevice : public KeyInput {
+ public:
+  virtual void screenChanged() = 0;
+  virtual void standardOutput(std::string_view bytes) = 0;
+  virtual bool keyWaiting() = 0;
+  virtual void restore() = 0;
+};
+
+std::unique_ptr<ConsoleDevice> openConsoleDevice(Screen& screen, std::string& error);
+
+}  // namespace platform
