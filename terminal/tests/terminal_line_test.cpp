@@ -214,6 +214,20 @@ TEST_F(Comwatch, OneMessagePerCut) {
   EXPECT_NE(rows[15].find("cd"), std::string::npos) << rows[15];
 }
 
+// Two idle comwatch take every NUL with the read right after a probe, never
+// at the top of the loop: the answered probe ends the outage, so each cut
+// gets its message on both sides. A line that never answers gets one.
+TEST_F(Comwatch, AnsweredProbeEndsTheOutage) {
+  auto run = runTerminals({{"comwatch", kCom1At9600}, {"comwatch", kCom1At9600}},
+                          {"--line", kNullModem, "--cut", "1:1@2-4", "--cut", "1:1@6-8", "--until", "10"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  for (int program : {1, 2}) EXPECT_EQ(rowsShowing(screenRows(run, program), kLinkLost), 2) << "program " << program;
+
+  auto silent = withPeer("", "", "10");
+  ASSERT_EQ(silent.status, 0) << silent.errors;
+  EXPECT_EQ(rowsShowing(screenRows(silent), kLinkLost), 1);
+}
+
 TEST_F(Comwatch, LinkedTerminalStaysQuiet) {
   auto run = withPeer("echo-nul", "", "5");
   ASSERT_EQ(run.status, 0) << run.errors;
