@@ -110,7 +110,7 @@ TEST(KeyScript, ErrorsNameFileLineAndToken) {
       {"@1.5s", "keys.txt:1: @1.5s: time in seconds is not a decimal number"},
       {"@0.0000000001", "keys.txt:1: @0.0000000001: time in seconds is finer than a nanosecond"},
       {"\n\n\"a€\"", "keys.txt:3: \"a€\": U+20AC has no code in code page 866"},
-      {"\"\xFF\"", "keys.txt:1: \"\xFF\": not valid UTF-8"},
+      {"\"\xFF\"", "keys.txt:1: \"\\xff\": not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
