@@ -46,7 +46,11 @@ void EepromWiring::dataWritten(Time t, uint8_t value) {
 }
 
 void EepromWiring::writeReports(OutDir& out, const std::string& suffix, Time end) {
-  if (!inUse_) return;
+  if (!inUse_) {
+    vcd_.reset();  // the trace of a chip nobody used is dropped
+    vcdFile_.reset();
+    return;
+  }
   out.write("eeprom" + suffix + ".txt", formatEepromImage(chip_.image()));
 
   // Decoded instructions and broken timing rules, in time order.

@@ -13,6 +13,20 @@
 
 namespace bench {
 
+struct RecordFolder {
+  std::string path;
+  int fd = -1;
+  std::string firstFailure;
+  int failures = 0;
+
+  ~RecordFolder() {
+    if (fd >= 0) close(fd);
+  }
+  void failed(const std::string& name, int error) {
+    if (failures++ == 0) firstFailure = "cannot write " + path + "/" + name + ": " + std::strerror(error);
+  }
+};
+
 // Writes what the stream gives it to the file, checking every write; after
 // the first failure it keeps the reason and takes nothing more.
 class RecordFile::Buffer : public std::streambuf {
@@ -77,8 +91,8 @@ class RecordFile::Buffer : public std::streambuf {
   int error_ = 0;
 };
 
-RecordFile::RecordFile(OutDir& dir, std::string name, int fd)
-    : dir_(dir), name_(std::move(name)), buffer_(std::make_unique<Buffer>(fd)), stream_(buffer_.get()) {}
+RecordFile::RecordFile(std::shared_ptr<RecordFolder> folder, std::string name, int fd)
+    : folder_(std::move(folder)), name_(std::move(name)), buffer_(std::make_unique<Buffer>(fd)), stream_(buffer_.get()) {}
 
 RecordFile::~RecordFile() {
   if (open_) discard();
@@ -88,7 +102,7 @@ void RecordFile::discard() {
   open_ = false;
   if (buffer_->fd() < 0) return;
   close(buffer_->fd());
-  unlinkat(dir_.fd_, temporaryName(name_).c_str(), 0);
+  unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
 }
 
 bool RecordFile::commit() {
@@ -97,15 +111,15 @@ bool RecordFile::commit() {
   int error = buffer_->drain() ? 0 : buffer_->error();
   if (error == 0 && stream_.bad()) error = EIO;
   if (error != 0) {
-    dir_.failed(name_, error);
+    folder_->failed(name_, error);
     discard();
     return false;
   }
   open_ = false;
   std::string temporary = temporaryName(name_);
-  if (close(fd) != 0 || renameat(dir_.fd_, temporary.c_str(), dir_.fd_, name_.c_str()) != 0) {
-    dir_.failed(name_, errno);
-    unlinkat(dir_.fd_, temporary.c_str(), 0);
+  if (close(fd) != 0 || renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
+    folder_->failed(name_, errno);
+    unlinkat(folder_->fd, temporary.c_str(), 0);
     return false;
   }
   return true;
@@ -139,47 +153,44 @@ std::vector<std::string> entries(int dirFd) {
 
 }  // namespace
 
-OutDir::OutDir(const std::string& path) : path_(path) {
+OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>()) {
+  folder_->path = path;
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
     throw OutDirRefused("cannot create the output folder " + path + ": " + std::strerror(errno));
-  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) throw OutDirRefused("cannot use the output folder " + path + ": " + std::strerror(errno));
-  if (faccessat(fd_, ".", W_OK, AT_EACCESS) != 0)
+  folder_->fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_->fd < 0) throw OutDirRefused("cannot use the output folder " + path + ": " + std::strerror(errno));
+  if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
     throw OutDirRefused("cannot write into the output folder " + path + ": " + std::strerror(errno));
   refuseOddEntries();
   removeEarlierRecords();
 }
 
-OutDir::~OutDir() {
-  if (fd_ >= 0) close(fd_);
-}
-
 void OutDir::refuseOddEntries() {
-  for (const std::string& name : entries(fd_)) {
+  for (const std::string& name : entries(folder_->fd)) {
     struct stat st;
-    if (!isRecordName(name) || fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
+    if (!isRecordName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
       continue;
-    throw OutDirRefused(path_ + "/" + name + " is " + kindOf(st.st_mode) +
+    throw OutDirRefused(folder_->path + "/" + name + " is " + kindOf(st.st_mode) +
                         ", not a record file: remove it or choose another --out folder");
   }
 }
 
 void OutDir::removeEarlierRecords() {
-  for (const std::string& name : entries(fd_)) {
+  for (const std::string& name : entries(folder_->fd)) {
     struct stat st;
-    if (!isRecordOrTemporaryName(name) || fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (!isRecordOrTemporaryName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(st.st_mode))
       continue;
-    if (unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT)
-      throw OutDirRefused("cannot remove the earlier record " + path_ + "/" + name + ": " + std::strerror(errno));
+    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT)
+      throw OutDirRefused("cannot remove the earlier record " + folder_->path + "/" + name + ": " + std::strerror(errno));
   }
 }
 
 std::unique_ptr<RecordFile> OutDir::create(const std::string& name) {
-  int fd = openat(fd_, temporaryName(name).c_str(),
+  int fd = openat(folder_->fd, temporaryName(name).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) failed(name, errno);
-  return std::unique_ptr<RecordFile>(new RecordFile(*this, name, fd));
+  if (fd < 0) folder_->failed(name, errno);
+  return std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
 }
 
 void OutDir::write(const std::string& name, std::string_view content) {
@@ -188,14 +199,10 @@ void OutDir::write(const std::string& name, std::string_view content) {
   record->commit();
 }
 
-void OutDir::failed(const std::string& name, int error) {
-  if (failures_++ == 0) firstFailure_ = "cannot write " + path_ + "/" + name + ": " + std::strerror(error);
-}
-
 std::string OutDir::failure() const {
-  if (failures_ <= 1) return firstFailure_;
-  return firstFailure_ + " (and " + std::to_string(failures_ - 1) + " more record" + (failures_ > 2 ? "s" : "") +
-         ")";
+  int more = folder_->failures - 1;
+  if (more <= 0) return folder_->firstFailure;
+  return folder_->firstFailure + " (and " + std::to_string(more) + " more record" + (more > 1 ? "s" : "") + ")";
 }
 
 }  // namespace bench

@@ -38,6 +38,7 @@ struct OutDirRefused : std::runtime_error {
 };
 
 class OutDir;
+struct RecordFolder;  // what the folder and its records share; outlives both
 
 class RecordFile {
  public:
@@ -55,10 +56,10 @@ class RecordFile {
  private:
   friend class OutDir;
   class Buffer;
-  RecordFile(OutDir& dir, std::string name, int fd);
+  RecordFile(std::shared_ptr<RecordFolder> folder, std::string name, int fd);
   void discard();
 
-  OutDir& dir_;
+  std::shared_ptr<RecordFolder> folder_;
   std::string name_;
   std::unique_ptr<Buffer> buffer_;
   std::ostream stream_;
@@ -68,7 +69,6 @@ class RecordFile {
 class OutDir {
  public:
   explicit OutDir(const std::string& path);
-  ~OutDir();
   OutDir(const OutDir&) = delete;
   OutDir& operator=(const OutDir&) = delete;
 
@@ -78,15 +78,10 @@ class OutDir {
   std::string failure() const;
 
  private:
-  friend class RecordFile;
   void refuseOddEntries();
   void removeEarlierRecords();
-  void failed(const std::string& name, int error);
 
-  std::string path_;
-  int fd_ = -1;
-  std::string firstFailure_;
-  int failures_ = 0;
+  std::shared_ptr<RecordFolder> folder_;
 };
 
 }  // namespace bench
