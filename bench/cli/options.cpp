@@ -143,7 +143,9 @@ const char* helpText() {
 usage: pcbench [options] PROGRAM...
 
 Each PROGRAM (a deliverable's name: cellprog, comchat, comwatch, lptrecv,
-kbdset; or a path to an executable) runs on a PC of its own, in virtual time.
+kbdset; or a path to an executable: an ELF file or a #! script) runs on a PC
+of its own, in virtual time. Scripts and chip images are read whole, 1 MiB
+at most each.
 
 options:
   --keys [N:]FILE     key script for program N (default 1). Text of tokens:
@@ -209,8 +211,9 @@ options:
                                         decoded (time in us, name, address,
                                         data, done or ignored and why) and
                                         per broken timing rule (TIMING)
-                        signals.vcd     CS, SK, DI and DO, for PulseView or
-                                        sigrok-cli
+                        signals.vcd     the chip's CS, SK, DI and DO, or the
+                                        frame sender's CLK and DATA, for
+                                        PulseView or sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
                                         in us, from, to, byte
@@ -220,8 +223,21 @@ options:
                                         answers, typematic delay and rate,
                                         and its three lights
                       Records of program N > 1 carry "-N" in their names.
+                      The chip's records are written when it is in use: an
+                      image was given or the program wrote the printer
+                      port's data register. Records of these names that an
+                      earlier run left in DIR are removed first (other files
+                      stay); a FIFO, folder or link at such a name is
+                      refused. Each record is written under a temporary
+                      name and renamed into place once complete: a record
+                      that cannot be written whole (a full disk) is not
+                      left behind and makes the exit status 1.
   --bios-com W1,W2,W3,W4
-                      the BIOS COM table, hexadecimal (default 3f8,2f8,0,0)
+                      the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
+                      each non-zero word is a UART's base and takes eight
+                      ports, which may not meet another UART's, the printer
+                      port's (378-37a), the keyboard controller's (60, 64)
+                      or the interrupt mask's (21)
   --watchdog SECONDS  real time without virtual progress after which a
                       program is stopped as hung (default 10)
   --batch             scripted run even on a terminal
@@ -231,8 +247,9 @@ options:
   --help              this text
 
 exit status: 0 when the run took place (each program's own end is in its
-program-N.json), 2 for a usage or script error (nothing ran), 1 when the run
-could not be carried out.
+program-N.json), 2 for a usage, script or file error or a program that
+cannot be started (nothing ran, no record touched), 1 when the run could not
+be carried out or a record could not be written whole.
 )";
 }
 

@@ -30,15 +30,15 @@ const PerProgramFile* fileFor(const std::vector<PerProgramFile>& files, int prog
 std::string suffixOf(size_t index) { return index == 0 ? "" : "-" + std::to_string(index + 1); }
 
 void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& keys) {
-  for (const KeyEvent& e : parseKeyScript(readFile(path), path, platform::unicodeToCp866)) {
+  parseKeyScript(readFile(path), path, platform::unicodeToCp866, [&](const KeyEvent& e) {
     bool typedAhead = e.at == kWhenAsked;
     if (e.kind == KeyEvent::Kind::OutputBufferFull) {
       controller.raiseOutputBufferFull(typedAhead ? 0 : e.at);
-      continue;
+      return;
     }
     keys.press(typedAhead ? KeyFeed::kTypedAhead : e.at, e.codes.data(), e.codes.size());
     if (!typedAhead) controller.scheduleKeyPress(e.at);
-  }
+  });
 }
 
 std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {

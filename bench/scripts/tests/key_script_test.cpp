@@ -15,7 +15,11 @@ int russianCp866(char32_t c) {
   return -1;
 }
 
-std::vector<KeyEvent> parse(std::string_view text) { return parseKeyScript(text, "keys.txt", russianCp866); }
+std::vector<KeyEvent> parse(std::string_view text) {
+  std::vector<KeyEvent> events;
+  parseKeyScript(text, "keys.txt", russianCp866, [&](const KeyEvent& e) { events.push_back(e); });
+  return events;
+}
 
 std::vector<std::vector<uint8_t>> codesOf(const std::vector<KeyEvent>& events) {
   std::vector<std::vector<uint8_t>> codes;
