@@ -26,6 +26,20 @@ int fail(int status, const std::string& message) {
   return status;
 }
 
+// Every record of the run, into the folder; a failure is kept by the folder.
+void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out,
+                  bench::RecordFile& portLog) {
+  // The port log first: if it could not be written whole, its space is
+  // given back before the other records are written.
+  portLog.commit();
+  for (size_t i = 0; i < run.programCount(); ++i) {
+    auto file = out.create("program-" + std::to_string(i + 1) + ".json");
+    bench::writeProgramReport(file->stream(), run.name(i), run.end(i), run.screen(i));
+    file->commit();
+  }
+  assembly.writeReports(run, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,17 +89,7 @@ int main(int argc, char** argv) {
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (frontend) frontend.reset();
-    if (out) {
-      // The port log first: if it could not be written whole, its space is
-      // given back before the other records are written.
-      portLog->commit();
-      for (size_t i = 0; i < run.programCount(); ++i) {
-        auto file = out->create("program-" + std::to_string(i + 1) + ".json");
-        writeProgramReport(file->stream(), run.name(i), run.end(i), run.screen(i));
-        file->commit();
-      }
-      assembly.writeReports(run, *out);
-    }
+    if (out) writeRecords(run, assembly, *out, *portLog);
     if (interactive) printFinalScreens(run);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {

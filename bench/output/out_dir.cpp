@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "output/record_names.h"
@@ -156,11 +157,11 @@ std::vector<std::string> entries(int dirFd) {
 OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>()) {
   folder_->path = path;
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
-    throw OutDirRefused("cannot create the output folder " + path + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot create the output folder " + path + ": " + std::strerror(errno));
   folder_->fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_->fd < 0) throw OutDirRefused("cannot use the output folder " + path + ": " + std::strerror(errno));
+  if (folder_->fd < 0) throw std::runtime_error("cannot use the output folder " + path + ": " + std::strerror(errno));
   if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
-    throw OutDirRefused("cannot write into the output folder " + path + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot write into the output folder " + path + ": " + std::strerror(errno));
   refuseOddEntries();
   removeEarlierRecords();
 }
@@ -170,7 +171,7 @@ void OutDir::refuseOddEntries() {
     struct stat st;
     if (!isRecordName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
       continue;
-    throw OutDirRefused(folder_->path + "/" + name + " is " + kindOf(st.st_mode) +
+    throw std::runtime_error(folder_->path + "/" + name + " is " + kindOf(st.st_mode) +
                         ", not a record file: remove it or choose another --out folder");
   }
 }
@@ -182,7 +183,7 @@ void OutDir::removeEarlierRecords() {
         !S_ISREG(st.st_mode))
       continue;
     if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT)
-      throw OutDirRefused("cannot remove the earlier record " + folder_->path + "/" + name + ": " + std::strerror(errno));
+      throw std::runtime_error("cannot remove the earlier record " + folder_->path + "/" + name + ": " + std::strerror(errno));
   }
 }
 

@@ -17,25 +17,20 @@
 //   end (failure()), and the other records are still written.
 //
 // Calls:
-//   OutDir(path)           opens the folder; throws OutDirRefused (one line)
+//   OutDir(path)           opens the folder; throws std::runtime_error (one
+//                          line) when it cannot be used
 //   create(name)           a record being written: stream() takes its
 //                          content, commit() puts it in place; destroyed
 //                          without commit() it leaves nothing behind
 //   write(name, content)   a whole record at once
 //   failure()              empty, or one line naming the first record that
 //                          could not be written and why
-#include <cstdio>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace bench {
-
-struct OutDirRefused : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 class OutDir;
 struct RecordFolder;  // what the folder and its records share; outlives both
