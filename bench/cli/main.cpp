@@ -38,6 +38,7 @@ void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::
     file->commit();
   }
   assembly.writeReports(run, out);
+  out.removeEarlierRecords();
 }
 
 }  // namespace

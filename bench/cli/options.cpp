@@ -225,13 +225,14 @@ options:
                       Records of program N > 1 carry "-N" in their names.
                       The chip's records are written when it is in use: an
                       image was given or the program wrote the printer
-                      port's data register. Records of these names that an
-                      earlier run left in DIR are removed first (other files
-                      stay); a FIFO, folder or link at such a name is
-                      refused. Each record is written under a temporary
-                      name and renamed into place once complete: a record
-                      that cannot be written whole (a full disk) is not
-                      left behind and makes the exit status 1.
+                      port's data register. Each record is written under a
+                      temporary name and renamed into place once complete;
+                      one that cannot be written whole (a full disk) makes
+                      the exit status 1 and leaves the earlier file of its
+                      name, if any, as it was. Records of these names that
+                      an earlier run left in DIR and this run did not write
+                      are removed (other files stay); a FIFO, folder or link
+                      at such a name is refused.
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight

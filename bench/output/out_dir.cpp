@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -19,12 +20,14 @@ struct RecordFolder {
   int fd = -1;
   std::string firstFailure;
   int failures = 0;
+  std::set<std::string> ofThisRun;  // written, or tried and failed
 
   ~RecordFolder() {
     if (fd >= 0) close(fd);
   }
-  void failed(const std::string& name, int error) {
-    if (failures++ == 0) firstFailure = "cannot write " + path + "/" + name + ": " + std::strerror(error);
+  void failed(const std::string& name, int error, const char* what = "cannot write") {
+    ofThisRun.insert(name);
+    if (failures++ == 0) firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
   }
 };
 
@@ -123,6 +126,7 @@ bool RecordFile::commit() {
     unlinkat(folder_->fd, temporary.c_str(), 0);
     return false;
   }
+  folder_->ofThisRun.insert(name_);
   return true;
 }
 
@@ -163,7 +167,7 @@ OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>
   if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
     throw std::runtime_error("cannot write into the output folder " + path + ": " + std::strerror(errno));
   refuseOddEntries();
-  removeEarlierRecords();
+  removeTemporaries();
 }
 
 void OutDir::refuseOddEntries() {
@@ -176,14 +180,23 @@ void OutDir::refuseOddEntries() {
   }
 }
 
+// Regular files only: whatever else is there is not the bench's.
+void OutDir::removeTemporaries() {
+  for (const std::string& name : entries(folder_->fd)) {
+    struct stat st;
+    if (!isRecordName(name) && isRecordOrTemporaryName(name) &&
+        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(folder_->fd, name.c_str(), 0);
+  }
+}
+
 void OutDir::removeEarlierRecords() {
   for (const std::string& name : entries(folder_->fd)) {
     struct stat st;
-    if (!isRecordOrTemporaryName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (!isRecordName(name) || folder_->ofThisRun.count(name) ||
+        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
       continue;
-    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT)
-      throw std::runtime_error("cannot remove the earlier record " + folder_->path + "/" + name + ": " + std::strerror(errno));
+    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT) folder_->failed(name, errno, "cannot remove the earlier record");
   }
 }
 

@@ -5,8 +5,12 @@
 // - Opening the folder checks it before anything is written: it is created
 //   if missing, must be writable, and every record name in it (see
 //   record_names.h) must be free or a regular file; a FIFO, folder, link or
-//   device there is refused. Then the records an earlier run left there are
-//   removed, so the folder holds this run's records only.
+//   device there is refused. Temporary files a run ended before renaming
+//   are removed.
+// - Once the run's records are written, removeEarlierRecords() removes the
+//   records an earlier run left that this run did not write, so the folder
+//   holds this run's records only. A record this run could not write keeps
+//   the earlier one of its name as it was.
 // - A record is written under a temporary name in the folder, opened
 //   without blocking and never through an existing file, and renamed into
 //   place by commit() once all of it is written. A reader never sees a part
@@ -23,6 +27,7 @@
 //                          content, commit() puts it in place; destroyed
 //                          without commit() it leaves nothing behind
 //   write(name, content)   a whole record at once
+//   removeEarlierRecords() after the run's records
 //   failure()              empty, or one line naming the first record that
 //                          could not be written and why
 #include <memory>
@@ -70,11 +75,12 @@ class OutDir {
   // `name` is one of the record names.
   std::unique_ptr<RecordFile> create(const std::string& name);
   void write(const std::string& name, std::string_view content);
+  void removeEarlierRecords();
   std::string failure() const;
 
  private:
   void refuseOddEntries();
-  void removeEarlierRecords();
+  void removeTemporaries();
 
   std::shared_ptr<RecordFolder> folder_;
 };

@@ -82,7 +82,7 @@ TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.errors, "pcbench: cannot write " + (folder / "out").string() + "/ports.log: File too large\n");
-  EXPECT_FALSE(fs::exists(folder / "out" / "ports.log"));
+  EXPECT_EQ(run.file("ports.log"), "an earlier run's log\n");  // replaced only by a whole one
   EXPECT_EQ(run.program()["name"], "lptrecv");
   for (const std::string& name : namesIn(folder / "out")) EXPECT_NE(name[0], '.') << name;
 }
