@@ -28,7 +28,7 @@ int fail(int status, const std::string& message) {
 
 // Every record of the run, into the folder; a failure is kept by the folder.
 void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out,
-                  bench::RecordFile& portLog) {
+                  bench::RecordFile& portLog, const std::vector<std::string>& inputs) {
   // The port log first: if it could not be written whole, its space is
   // given back before the other records are written.
   portLog.commit();
@@ -38,7 +38,7 @@ void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::
     file->commit();
   }
   assembly.writeReports(run, out);
-  out.removeEarlierRecords();
+  out.removeEarlierRecords(inputs);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (frontend) frontend.reset();
-    if (out) writeRecords(run, assembly, *out, *portLog);
+    if (out) writeRecords(run, assembly, *out, *portLog, inputFiles(options));
     if (interactive) printFinalScreens(run);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {

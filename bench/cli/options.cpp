@@ -137,6 +137,14 @@ Options parseOptions(int argc, char** argv) {
   return o;
 }
 
+std::vector<std::string> inputFiles(const Options& options) {
+  std::vector<std::string> paths;
+  for (const auto* list : {&options.keys, &options.frames, &options.eeproms})
+    for (const PerProgramFile& f : *list) paths.push_back(f.path);
+  for (const PeerOption& p : options.peers) paths.push_back(p.path);
+  return paths;
+}
+
 const char* helpText() {
   return R"(pcbench: a simulated PC for the port-driving console programs.
 
@@ -231,8 +239,9 @@ options:
                       the exit status 1 and leaves the earlier file of its
                       name, if any, as it was. Records of these names that
                       an earlier run left in DIR and this run did not write
-                      are removed (other files stay); a FIFO, folder or link
-                      at such a name is refused.
+                      are removed (other files, and the scripts and images
+                      this run read, stay); a FIFO, folder or link at such
+                      a name is refused.
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight

@@ -190,11 +190,17 @@ void OutDir::removeTemporaries() {
   }
 }
 
-void OutDir::removeEarlierRecords() {
+void OutDir::removeEarlierRecords(const std::vector<std::string>& inputs) {
+  std::set<std::pair<dev_t, ino_t>> read;
+  for (const std::string& path : inputs) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) read.insert({st.st_dev, st.st_ino});
+  }
   for (const std::string& name : entries(folder_->fd)) {
     struct stat st;
     if (!isRecordName(name) || folder_->ofThisRun.count(name) ||
-        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        read.count({st.st_dev, st.st_ino}))
       continue;
     if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT) folder_->failed(name, errno, "cannot remove the earlier record");
   }

@@ -9,8 +9,9 @@
 //   are removed.
 // - Once the run's records are written, removeEarlierRecords() removes the
 //   records an earlier run left that this run did not write, so the folder
-//   holds this run's records only. A record this run could not write keeps
-//   the earlier one of its name as it was.
+//   holds this run's records only; a file the run read as an input stays. A
+//   record this run could not write keeps the earlier one of its name as it
+//   was.
 // - A record is written under a temporary name in the folder, opened
 //   without blocking and never through an existing file, and renamed into
 //   place by commit() once all of it is written. A reader never sees a part
@@ -27,13 +28,16 @@
 //                          content, commit() puts it in place; destroyed
 //                          without commit() it leaves nothing behind
 //   write(name, content)   a whole record at once
-//   removeEarlierRecords() after the run's records
+//   removeEarlierRecords(inputs)
+//                          after the run's records; `inputs` are the paths
+//                          of the files the run read
 //   failure()              empty, or one line naming the first record that
 //                          could not be written and why
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bench {
 
@@ -75,7 +79,7 @@ class OutDir {
   // `name` is one of the record names.
   std::unique_ptr<RecordFile> create(const std::string& name);
   void write(const std::string& name, std::string_view content);
-  void removeEarlierRecords();
+  void removeEarlierRecords(const std::vector<std::string>& inputs);
   std::string failure() const;
 
  private:

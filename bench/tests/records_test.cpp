@@ -138,7 +138,7 @@ TEST(Records, ARecordReplacesAHardLinkAtItsNameInsteadOfWritingThroughIt) {
 }
 
 TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
-  fs::path folder = benchFolder({{"keys.txt", "\"q\""},
+  fs::path folder = benchFolder({{"out/keyboard-3.json", "\"q\""},
                                  {"out/program-2.json", "{}"},
                                  {"out/line-1-1.log", "0 1 1:1 2:1 41\n"},
                                  {"out/line-1-1.vcd", ""},
@@ -147,10 +147,11 @@ TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
                                  {"out/.ports.log.pcbench-tmp", "cut sh"},
                                  {"out/notes.txt", "mine"},
                                  {"out/program-x.json", "mine too"}});
-  auto run = runBenchIn(folder, {"--keys", "keys.txt", builtProgram("key_echo")});
+  // A key script with a record's name is an input of this run: it stays.
+  auto run = runBenchIn(folder, {"--keys", "out/keyboard-3.json", builtProgram("key_echo")});
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard.json", "notes.txt", "ports.log",
-                                                                "program-1.json", "program-x.json"}));
+  EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard-3.json", "keyboard.json", "notes.txt",
+                                                                "ports.log", "program-1.json", "program-x.json"}));
   EXPECT_EQ(run.file("notes.txt"), "mine");
 }
 
