@@ -60,8 +60,9 @@ PortName portName(const std::string& option, const std::string& text, std::strin
   if (comEnd == std::string::npos) comEnd = text.size();
   std::optional<int> program =
       colon == std::string::npos ? std::nullopt : programNumber(std::string_view(text).substr(0, colon));
-  std::optional<int> com =
-      colon == std::string::npos ? std::nullopt : programNumber(std::string_view(text).substr(colon + 1, comEnd - colon - 1));
+  std::optional<int> com = colon == std::string::npos
+                               ? std::nullopt
+                               : programNumber(std::string_view(text).substr(colon + 1, comEnd - colon - 1));
   if (!program || !com || *com > 4) throw bad(option + " wants PROGRAM:COM (program from 1, COM 1 to 4)", text);
   rest = text.substr(comEnd);
   return {*program, *com};
@@ -126,7 +127,8 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--bios-com") parseBiosCom(value(), o.biosCom);
     else if (arg == "--batch") o.mode = Options::Mode::Scripted;
     else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
-    else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
+    else if (arg.size() > 1 && arg[0] == '-')
+      throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
     else o.programs.push_back(arg);
   }
   if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");

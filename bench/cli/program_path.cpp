@@ -32,7 +32,11 @@ std::string whyNotRunnable(const std::string& path, int depth = 0) {
   char head[PATH_MAX + 2] = {};
   ssize_t n = read(fd, head, sizeof head - 1);
   close(fd);
-  if (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) return "";
+  if (n >= 4 && std::memcmp(head,
+                            "\x7f"
+                            "ELF",
+                            4) == 0)
+    return "";
   if (n >= 2 && head[0] == '#' && head[1] == '!' && depth < 4) {
     std::string line(head + 2, static_cast<size_t>(n - 2));
     line = line.substr(0, line.find('\n'));

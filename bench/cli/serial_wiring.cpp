@@ -88,7 +88,8 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
     for (unsigned port = biosCom[com]; port < biosCom[com] + 8u; ++port)
       if (pc.claims(static_cast<uint16_t>(port))) {
         char text[200];
-        std::snprintf(text, sizeof text, "--bios-com: the UART of COM%d at %x would share port %x with another device "
+        std::snprintf(text, sizeof text,
+                      "--bios-com: the UART of COM%d at %x would share port %x with another device "
                       "(printer port, keyboard controller, interrupt controller or UART)",
                       com + 1, biosCom[com], port);
         throw std::runtime_error(text);
@@ -164,8 +165,8 @@ void SerialWiring::writeReports(OutDir& out, Time end) const {
     for (auto& [c, end] : all) {
       char byte[4];
       std::snprintf(byte, sizeof byte, "%02x", c->data);
-      log->stream() << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName) << " "
-           << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
+      log->stream() << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName)
+                    << " " << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
     }
     log->commit();
   }

@@ -35,9 +35,7 @@ struct RecordFolder {
 // the first failure it keeps the reason and takes nothing more.
 class RecordFile::Buffer : public std::streambuf {
  public:
-  explicit Buffer(int fd) : fd_(fd), space_(fd >= 0 ? kSize : 0) {
-    setp(space_.data(), space_.data() + space_.size());
-  }
+  explicit Buffer(int fd) : fd_(fd), space_(fd >= 0 ? kSize : 0) { setp(space_.data(), space_.data() + space_.size()); }
 
   int fd() const { return fd_; }
   int error() const { return error_; }
@@ -96,7 +94,10 @@ class RecordFile::Buffer : public std::streambuf {
 };
 
 RecordFile::RecordFile(std::shared_ptr<RecordFolder> folder, std::string name, int fd)
-    : folder_(std::move(folder)), name_(std::move(name)), buffer_(std::make_unique<Buffer>(fd)), stream_(buffer_.get()) {}
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      buffer_(std::make_unique<Buffer>(fd)),
+      stream_(buffer_.get()) {}
 
 RecordFile::~RecordFile() {
   if (open_) discard();
@@ -176,7 +177,7 @@ void OutDir::refuseOddEntries() {
     if (!isRecordName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
       continue;
     throw std::runtime_error(folder_->path + "/" + name + " is " + kindOf(st.st_mode) +
-                        ", not a record file: remove it or choose another --out folder");
+                             ", not a record file: remove it or choose another --out folder");
   }
 }
 
@@ -202,7 +203,8 @@ void OutDir::removeEarlierRecords(const std::vector<std::string>& inputs) {
         fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         read.count({st.st_dev, st.st_ino}))
       continue;
-    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT) folder_->failed(name, errno, "cannot remove the earlier record");
+    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT)
+      folder_->failed(name, errno, "cannot remove the earlier record");
   }
 }
 

@@ -57,8 +57,6 @@ bool isRecordOrTemporaryName(std::string_view name) {
   return isRecordName(name);
 }
 
-std::string temporaryName(std::string_view record) {
-  return "." + std::string(record) + std::string(kTemporaryEnd);
-}
+std::string temporaryName(std::string_view record) { return "." + std::string(record) + std::string(kTemporaryEnd); }
 
 }  // namespace bench

@@ -1,7 +1,6 @@
 // The records of a run: written whole or not at all, in a folder that holds
 // this run's records only, and only for the devices the run has in use.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,8 +72,8 @@ class FileSizeLimit {
 TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
   std::string frames;
   for (int i = 0; i < 3000; ++i) frames += "a5 ";
-  fs::path folder = benchFolder({{"frames.txt", frames}, {"keys.txt", "@1 0x20"},
-                                 {"out/ports.log", "an earlier run's log\n"}});
+  fs::path folder =
+      benchFolder({{"frames.txt", frames}, {"keys.txt", "@1 0x20"}, {"out/ports.log", "an earlier run's log\n"}});
   testsupport::BenchRun run;
   {
     FileSizeLimit limit(2 << 20);  // the bench's shared memory with a program takes 1 MiB
@@ -97,8 +96,8 @@ int runOnSmallDisk(const fs::path& folder, int kib, const std::string& args) {
   std::string script = "mount -t tmpfs -o size=" + std::to_string(kib) + "k tmpfs small || exit 99; " +
                        builtProgram("pcbench") + " --batch " + args +
                        " 2>stderr.txt </dev/null; s=$?; cp -a small/. seen/; exit $s";
-  std::string command = "cd '" + folder.string() + "' && unshare --user --map-root-user --mount sh -c '" +
-                        script + "' 2>/dev/null";
+  std::string command =
+      "cd '" + folder.string() + "' && unshare --user --map-root-user --mount sh -c '" + script + "' 2>/dev/null";
   int status = std::system(command.c_str());
   bool ran = WIFEXITED(status) && WEXITSTATUS(status) != 99 && fs::exists(folder / "stderr.txt");
   return ran ? WEXITSTATUS(status) : -1;
@@ -151,7 +150,7 @@ TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
   auto run = runBenchIn(folder, {"--keys", "out/keyboard-3.json", builtProgram("key_echo")});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard-3.json", "keyboard.json", "notes.txt",
-                                                                "ports.log", "program-1.json", "program-x.json"}));
+                                                               "ports.log", "program-1.json", "program-x.json"}));
   EXPECT_EQ(run.file("notes.txt"), "mine");
 }
 
@@ -181,8 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, RecordNameTaken,
     testing::Values(OddEntry{"Fifo", "program-1.json", [](const fs::path& p) { mkfifo(p.c_str(), 0666); }, "a FIFO"},
                     OddEntry{"Folder", "keyboard.json", [](const fs::path& p) { fs::create_directory(p); }, "a folder"},
-                    OddEntry{"Link", "signals.vcd",
-                             [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, "a symbolic link"}),
+                    OddEntry{"Link", "signals.vcd", [](const fs::path& p) { fs::create_symlink("/dev/null", p); },
+                             "a symbolic link"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Records, AChipRecordsOnlyWhenTheRunHasItInUse) {
@@ -211,9 +210,8 @@ TEST(Records, TheFrameSendersLinesAreInTheSignalTrace) {
   // The data line at each rising clock edge: start, a5 from bit 0, odd
   // parity, stop; 3c with its parity wrong; the last frame is cut short by
   // the decoder, which shows an item when the next one begins.
-  std::vector<std::string> bits = testsupport::sigrokDecode((run.folder / "out" / "signals.vcd").string(),
-                                                            "parallel:clk=CLK:d0=DATA:clock_edge=rising",
-                                                            "parallel=items");
+  std::vector<std::string> bits = testsupport::sigrokDecode(
+      (run.folder / "out" / "signals.vcd").string(), "parallel:clk=CLK:d0=DATA:clock_edge=rising", "parallel=items");
   std::string levels;
   for (const std::string& b : bits)
     if (b == "0" || b == "1") levels += b;

@@ -12,8 +12,12 @@ TEST(ShownText, EscapesWhatCouldActOnATerminalAndKeepsReadableText) {
       {"Entr", "Entr"},
       {"\"Мир\"", "\"Мир\""},
       {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
-      {"a\x7f" "b", "a\\x7fb"},
-      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},  // U+009B, a one-character CSI
+      {"a\x7f"
+       "b",
+       "a\\x7fb"},
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // U+009B, a one-character CSI
       {"\xff\xd0", "\\xff\\xd0"},
   };
   for (const Case& c : cases) EXPECT_EQ(shownText(c.text), c.shown) << c.shown;
