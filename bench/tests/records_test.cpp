@@ -76,7 +76,7 @@ TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
       benchFolder({{"frames.txt", frames}, {"keys.txt", "@1 0x20"}, {"out/ports.log", "an earlier run's log\n"}});
   testsupport::BenchRun run;
   {
-    FileSizeLimit limit(2 << 20);  // the bench's shared memory with a program takes 1 MiB
+    FileSizeLimit limit(4 << 20);  // above the 1 MiB the bench shares with a program, below the 10 MiB log
     run = runBenchIn(folder, {"--frames", "frames.txt", "--keys", "keys.txt", "lptrecv"});
   }
   EXPECT_EQ(run.status, 1);
