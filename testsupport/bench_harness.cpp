@@ -37,11 +37,23 @@ std::filesystem::path freshFolder() {
 
 std::string builtProgram(const std::string& name) { return std::string(SUITE_BIN_DIR) + "/" + name; }
 
+std::filesystem::path benchFolder(const std::map<std::string, std::string>& files) {
+  std::filesystem::path folder = freshFolder();
+  for (const auto& [name, content] : files) {
+    std::filesystem::create_directories((folder / name).parent_path());
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+  return folder;
+}
+
 BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
                   bool withOut) {
+  return runBenchIn(benchFolder(files), args, withOut);
+}
+
+BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args, bool withOut) {
   BenchRun run;
-  run.folder = freshFolder();
-  for (const auto& [name, content] : files) std::ofstream(run.folder / name, std::ios::binary) << content;
+  run.folder = folder;
 
   std::vector<std::string> argv = {builtProgram("pcbench"), "--batch"};
   if (withOut) argv.insert(argv.end(), {"--out", (run.folder / "out").string()});

@@ -24,6 +24,12 @@ struct BenchRun {
 // to the folder) and returns what happened. Set `withOut` false to leave out --out.
 BenchRun runBench(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& files = {}, bool withOut = true);
+// The same in two steps, for a test that prepares the folder further: a new
+// folder with `files` (a name may hold folders, created as needed), and the
+// run in it.
+std::filesystem::path benchFolder(const std::map<std::string, std::string>& files = {});
+BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                    bool withOut = true);
 
 // The path of a built executable of the suite (a deliverable or a test program).
 std::string builtProgram(const std::string& name);

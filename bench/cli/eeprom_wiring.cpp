@@ -6,7 +6,8 @@
 
 namespace bench {
 
-EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image) {
+EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image)
+    : inUse_(image.has_value()) {
   if (image) chip_.loadImage(*image);
   port.attach({Eeprom93C46::kDoStatusBit,
                [this](Time t) { return chip_.doHigh(t) ? Eeprom93C46::kDoStatusBit : uint8_t{0}; },
@@ -14,9 +15,9 @@ EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& 
   port.onDataWritten([this](Time t, uint8_t value) { dataWritten(t, value); });
 }
 
-void EepromWiring::traceTo(std::unique_ptr<std::ostream> vcd) {
+void EepromWiring::traceTo(std::unique_ptr<RecordFile> vcd) {
   vcdFile_ = std::move(vcd);
-  vcd_ = std::make_unique<VcdWriter>(*vcdFile_, VcdWriter::Timescale::Microsecond);
+  vcd_ = std::make_unique<VcdWriter>(vcdFile_->stream(), VcdWriter::Timescale::Microsecond);
   cs_ = vcd_->declare("CS", false, "eeprom");
   sk_ = vcd_->declare("SK", false, "eeprom");
   di_ = vcd_->declare("DI", false, "eeprom");
@@ -32,6 +33,7 @@ void EepromWiring::traceDoUntil(Time t) {
 }
 
 void EepromWiring::dataWritten(Time t, uint8_t value) {
+  inUse_ = true;
   if (vcd_) traceDoUntil(t);
   chip_.dataRegisterWritten(t, value);
   if (!vcd_) return;
@@ -43,8 +45,13 @@ void EepromWiring::dataWritten(Time t, uint8_t value) {
   traced_ = t;
 }
 
-void EepromWiring::writeReports(const OutDir& out, const std::string& suffix, Time end) {
-  *out.create("eeprom" + suffix + ".txt") << formatEepromImage(chip_.image());
+void EepromWiring::writeReports(OutDir& out, const std::string& suffix, Time end) {
+  if (!inUse_) {
+    vcd_.reset();  // the trace of a chip nobody used is dropped
+    vcdFile_.reset();
+    return;
+  }
+  out.write("eeprom" + suffix + ".txt", formatEepromImage(chip_.image()));
 
   // Decoded instructions and broken timing rules, in time order.
   std::vector<std::pair<Time, std::string>> lines;
@@ -56,12 +63,13 @@ void EepromWiring::writeReports(const OutDir& out, const std::string& suffix, Ti
   }
   std::stable_sort(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.first < b.first; });
   auto log = out.create("eeprom" + suffix + ".log");
-  for (auto& [time, line] : lines) *log << line << "\n";
+  for (auto& [time, line] : lines) log->stream() << line << "\n";
+  log->commit();
 
   if (vcd_) {
     traceDoUntil(end);
     vcd_->finish(std::max(end, traced_));
-    vcdFile_->flush();
+    vcdFile_->commit();
   }
 }
 

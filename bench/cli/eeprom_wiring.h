@@ -1,7 +1,9 @@
 #pragma once
 // A 93C46 on the printer port: CS, SK and DI on data bits 0 to 2, its supply
 // from bits 3 and 4, DO on status bit 6. Records the chip's contents, what it
-// decoded, and the four lines as a VCD for a logic analyser.
+// decoded, and the four lines as a VCD for a logic analyser. The chip is in
+// use, and its records are written, when an image was given or the program
+// wrote the port's data register.
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,16 +22,18 @@ class EepromWiring {
   EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image);
 
   // Writes the lines' changes from now on.
-  void traceTo(std::unique_ptr<std::ostream> vcd);
-  // eeprom.txt, eeprom.log (with `suffix` before the extension) and the end of the trace.
-  void writeReports(const OutDir& out, const std::string& suffix, Time end);
+  void traceTo(std::unique_ptr<RecordFile> vcd);
+  // eeprom.txt, eeprom.log (with `suffix` before the extension) and the end
+  // of the trace, when the chip was in use; otherwise the trace is dropped.
+  void writeReports(OutDir& out, const std::string& suffix, Time end);
 
  private:
   void dataWritten(Time t, uint8_t value);
   void traceDoUntil(Time t);
 
   Eeprom93C46 chip_;
-  std::unique_ptr<std::ostream> vcdFile_;
+  bool inUse_;
+  std::unique_ptr<RecordFile> vcdFile_;
   std::unique_ptr<VcdWriter> vcd_;
   VcdWriter::Signal cs_{}, sk_{}, di_{}, do_{};
   Time traced_ = 0;

@@ -14,6 +14,7 @@
 #include "output/out_dir.h"
 #include "output/program_report.h"
 #include "scripts/script_error.h"
+#include "scripts/shown_text.h"
 
 namespace {
 
@@ -21,8 +22,23 @@ constexpr int kUsageError = 2;
 constexpr int kRunError = 1;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "pcbench: %s\n", message.c_str());
+  std::fprintf(stderr, "pcbench: %s\n", bench::shownText(message, message.size()).c_str());
   return status;
+}
+
+// Every record of the run, into the folder; a failure is kept by the folder.
+void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out,
+                  bench::RecordFile& portLog, const std::vector<std::string>& inputs) {
+  // The port log first: if it could not be written whole, its space is
+  // given back before the other records are written.
+  portLog.commit();
+  for (size_t i = 0; i < run.programCount(); ++i) {
+    auto file = out.create("program-" + std::to_string(i + 1) + ".json");
+    bench::writeProgramReport(file->stream(), run.name(i), run.end(i), run.screen(i));
+    file->commit();
+  }
+  assembly.writeReports(run, out);
+  out.removeEarlierRecords(inputs);
 }
 
 }  // namespace
@@ -32,25 +48,28 @@ int main(int argc, char** argv) {
   Options options;
   Assembly assembly;
   std::unique_ptr<OutDir> out;
-  std::unique_ptr<std::ostream> portLog;
+  std::unique_ptr<RecordFile> portLog;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
       std::fputs(helpText(), stdout);
       return 0;
     }
+    // Every option, script and program is checked before the folder is.
     assembly = assemblePcs(options, programDirectory(argv[0]));
-    if (options.outDir) {
-      out = std::make_unique<OutDir>(*options.outDir);
-      portLog = out->create("ports.log");
-      assembly.openTraces(*out);
-    }
+    if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
   } catch (const ScriptError& e) {
     return fail(kUsageError, e.what());
   } catch (const std::exception& e) {
     return fail(kUsageError, e.what());
+  }
+
+  if (out) {
+    portLog = out->create("ports.log");
+    assembly.openTraces(*out);
+    if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
 
   bool interactive = options.mode == Options::Mode::Interactive ||
@@ -60,7 +79,7 @@ int main(int argc, char** argv) {
   settings.until = options.until;
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
-  settings.portLog = portLog.get();
+  settings.portLog = portLog ? &portLog->stream() : nullptr;
   settings.actions = assembly.actions;
   std::unique_ptr<Frontend> frontend;
   try {
@@ -71,14 +90,9 @@ int main(int argc, char** argv) {
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (frontend) frontend.reset();
-    if (out) {
-      for (size_t i = 0; i < run.programCount(); ++i) {
-        auto file = out->create("program-" + std::to_string(i + 1) + ".json");
-        writeProgramReport(*file, run.name(i), run.end(i), run.screen(i));
-      }
-      assembly.writeReports(run, *out);
-    }
+    if (out) writeRecords(run, assembly, *out, *portLog, inputFiles(options));
     if (interactive) printFinalScreens(run);
+    if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {
     frontend.reset();
     return fail(kRunError, e.what());

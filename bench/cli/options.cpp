@@ -1,37 +1,53 @@
 #include "cli/options.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "scripts/decimal_time.h"
+#include "scripts/shown_text.h"
 
 namespace bench {
 
 namespace {
 
+// A value echoed in an error line: control bytes escaped, cut when long.
+UsageError bad(const std::string& what, const std::string& value) { return UsageError(what + ": " + shownText(value)); }
+
+// A decimal number from 1 to the largest int, all of `digits`.
+std::optional<int> programNumber(std::string_view digits) {
+  int number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size() || number < 1) return std::nullopt;
+  return number;
+}
+
 PerProgramFile perProgram(const std::string& option, const std::string& value) {
   size_t colon = value.find(':');
-  if (colon != std::string::npos && colon > 0 &&
-      value.find_first_not_of("0123456789") == colon) {
-    int program = std::atoi(value.substr(0, colon).c_str());
-    if (program < 1) throw UsageError(option + ": program numbers start at 1: " + value);
-    return {program, value.substr(colon + 1)};
+  if (colon != std::string::npos && colon > 0 && value.find_first_not_of("0123456789") == colon) {
+    std::optional<int> program = programNumber(std::string_view(value).substr(0, colon));
+    if (!program) throw bad(option + ": not a program number (they count from 1)", value);
+    return {*program, value.substr(colon + 1)};
   }
   return {1, value};
 }
+
+// A 16550 takes eight ports from its base on.
+constexpr unsigned kUartPorts = 8;
 
 void parseBiosCom(const std::string& value, uint16_t words[4]) {
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
     size_t end = value.find(',', start);
     if ((i < 3) != (end != std::string::npos))
-      throw UsageError("--bios-com wants four hexadecimal words separated by commas: " + value);
+      throw bad("--bios-com wants four hexadecimal words separated by commas", value);
     std::string word = value.substr(start, end == std::string::npos ? end : end - start);
     char* rest = nullptr;
     unsigned long v = std::strtoul(word.c_str(), &rest, 16);
-    if (word.empty() || *rest != '\0' || v > 0xFFFF)
-      throw UsageError("--bios-com: not a hexadecimal word: '" + word + "'");
+    if (word.empty() || *rest != '\0' || v > 0xFFFF) throw bad("--bios-com: not a hexadecimal word", word);
+    if (v != 0 && v + kUartPorts > 0x10000)
+      throw bad("--bios-com: a UART takes eight ports, which must end by ffff", word);
     words[i] = static_cast<uint16_t>(v);
     start = end + 1;
   }
@@ -39,26 +55,32 @@ void parseBiosCom(const std::string& value, uint16_t words[4]) {
 
 // "N:K" at the start of `text`; the rest is left in `rest`.
 PortName portName(const std::string& option, const std::string& text, std::string& rest) {
-  int program = 0, com = 0, used = 0;
-  if (std::sscanf(text.c_str(), "%d:%d%n", &program, &com, &used) != 2 || program < 1 || com < 1 || com > 4)
-    throw UsageError(option + " wants PROGRAM:COM (program from 1, COM 1 to 4): " + text);
-  rest = text.substr(used);
-  return {program, com};
+  size_t colon = text.find(':');
+  size_t comEnd = colon == std::string::npos ? colon : text.find_first_not_of("0123456789", colon + 1);
+  if (comEnd == std::string::npos) comEnd = text.size();
+  std::optional<int> program =
+      colon == std::string::npos ? std::nullopt : programNumber(std::string_view(text).substr(0, colon));
+  std::optional<int> com = colon == std::string::npos
+                               ? std::nullopt
+                               : programNumber(std::string_view(text).substr(colon + 1, comEnd - colon - 1));
+  if (!program || !com || *com > 4) throw bad(option + " wants PROGRAM:COM (program from 1, COM 1 to 4)", text);
+  rest = text.substr(comEnd);
+  return {*program, *com};
 }
 
 LineOption lineOption(const std::string& value) {
   std::string rest, end;
   PortName a = portName("--line", value, rest);
-  if (rest.empty() || rest[0] != '-') throw UsageError("--line wants N:K-M:J: " + value);
+  if (rest.empty() || rest[0] != '-') throw bad("--line wants N:K-M:J", value);
   PortName b = portName("--line", rest.substr(1), end);
-  if (!end.empty()) throw UsageError("--line wants N:K-M:J: " + value);
+  if (!end.empty()) throw bad("--line wants N:K-M:J", value);
   return {a, b};
 }
 
 PeerOption peerOption(const std::string& value) {
   std::string rest;
   PortName port = portName("--peer", value, rest);
-  if (rest.size() < 2 || rest[0] != ':') throw UsageError("--peer wants N:K:FILE: " + value);
+  if (rest.size() < 2 || rest[0] != ':') throw bad("--peer wants N:K:FILE", value);
   return {port, rest.substr(1)};
 }
 
@@ -66,11 +88,11 @@ CutOption cutOption(const std::string& value) {
   std::string rest;
   PortName port = portName("--cut", value, rest);
   size_t dash = rest.find('-');
-  if (rest.empty() || rest[0] != '@' || dash == std::string::npos) throw UsageError("--cut wants N:K@T1-T2: " + value);
+  if (rest.empty() || rest[0] != '@' || dash == std::string::npos) throw bad("--cut wants N:K@T1-T2", value);
   DecimalTime from = parseDecimalTime(rest.substr(1, dash - 1), kSecond);
   DecimalTime to = parseDecimalTime(rest.substr(dash + 1), kSecond);
   if (!from.problem.empty() || !to.problem.empty() || to.value <= from.value)
-    throw UsageError("--cut wants N:K@T1-T2 with seconds T1 < T2: " + value);
+    throw bad("--cut wants N:K@T1-T2 with seconds T1 < T2", value);
   return {port, from.value, to.value};
 }
 
@@ -81,7 +103,7 @@ Options parseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(arg + " needs a value (see pcbench --help)");
+      if (i + 1 >= argc) throw UsageError(shownText(arg) + " needs a value (see pcbench --help)");
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") o.help = true;
@@ -94,26 +116,35 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw UsageError("--until wants a positive number of seconds: " + v);
+      if (!t.problem.empty() || t.value <= 0) throw bad("--until wants a positive number of seconds", v);
       o.until = t.value;
     } else if (arg == "--watchdog") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw UsageError("--watchdog wants a positive number of seconds: " + v);
+      if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
     else if (arg == "--bios-com") parseBiosCom(value(), o.biosCom);
     else if (arg == "--batch") o.mode = Options::Mode::Scripted;
     else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
-    else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg + " (see pcbench --help)");
+    else if (arg.size() > 1 && arg[0] == '-')
+      throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
     else o.programs.push_back(arg);
   }
   if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
   for (const auto* list : {&o.keys, &o.frames, &o.eeproms})
     for (const PerProgramFile& f : *list)
       if (f.program > static_cast<int>(o.programs.size()))
-        throw UsageError("there is no program " + std::to_string(f.program) + " for " + f.path);
+        throw UsageError("there is no program " + std::to_string(f.program) + " for " + shownText(f.path, 4096));
   return o;
+}
+
+std::vector<std::string> inputFiles(const Options& options) {
+  std::vector<std::string> paths;
+  for (const auto* list : {&options.keys, &options.frames, &options.eeproms})
+    for (const PerProgramFile& f : *list) paths.push_back(f.path);
+  for (const PeerOption& p : options.peers) paths.push_back(p.path);
+  return paths;
 }
 
 const char* helpText() {
@@ -122,7 +153,9 @@ const char* helpText() {
 usage: pcbench [options] PROGRAM...
 
 Each PROGRAM (a deliverable's name: cellprog, comchat, comwatch, lptrecv,
-kbdset; or a path to an executable) runs on a PC of its own, in virtual time.
+kbdset; or a path to an executable: an ELF file or a #! script) runs on a PC
+of its own, in virtual time. Scripts and chip images are read whole, 1 MiB
+at most each.
 
 options:
   --keys [N:]FILE     key script for program N (default 1). Text of tokens:
@@ -188,8 +221,9 @@ options:
                                         decoded (time in us, name, address,
                                         data, done or ignored and why) and
                                         per broken timing rule (TIMING)
-                        signals.vcd     CS, SK, DI and DO, for PulseView or
-                                        sigrok-cli
+                        signals.vcd     the chip's CS, SK, DI and DO, or the
+                                        frame sender's CLK and DATA, for
+                                        PulseView or sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
                                         in us, from, to, byte
@@ -199,8 +233,23 @@ options:
                                         answers, typematic delay and rate,
                                         and its three lights
                       Records of program N > 1 carry "-N" in their names.
+                      The chip's records are written when it is in use: an
+                      image was given or the program wrote the printer
+                      port's data register. Each record is written under a
+                      temporary name and renamed into place once complete;
+                      one that cannot be written whole (a full disk) makes
+                      the exit status 1 and leaves the earlier file of its
+                      name, if any, as it was. Records of these names that
+                      an earlier run left in DIR and this run did not write
+                      are removed (other files, and the scripts and images
+                      this run read, stay); a FIFO, folder or link at such
+                      a name is refused.
   --bios-com W1,W2,W3,W4
-                      the BIOS COM table, hexadecimal (default 3f8,2f8,0,0)
+                      the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
+                      each non-zero word is a UART's base and takes eight
+                      ports, which may not meet another UART's, the printer
+                      port's (378-37a), the keyboard controller's (60, 64)
+                      or the interrupt mask's (21)
   --watchdog SECONDS  real time without virtual progress after which a
                       program is stopped as hung (default 10)
   --batch             scripted run even on a terminal
@@ -210,8 +259,9 @@ options:
   --help              this text
 
 exit status: 0 when the run took place (each program's own end is in its
-program-N.json), 2 for a usage or script error (nothing ran), 1 when the run
-could not be carried out.
+program-N.json), 2 for a usage, script or file error or a program that
+cannot be started (nothing ran, no record touched), 1 when the run could not
+be carried out or a record could not be written whole.
 )";
 }
 

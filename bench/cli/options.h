@@ -57,6 +57,8 @@ struct Options {
 
 // Throws UsageError with one line naming what is wrong.
 Options parseOptions(int argc, char** argv);
+// Every script and image the options name.
+std::vector<std::string> inputFiles(const Options& options);
 const char* helpText();
 
 }  // namespace bench

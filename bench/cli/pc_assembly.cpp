@@ -1,6 +1,7 @@
 #include "cli/pc_assembly.h"
 
 #include "cli/eeprom_wiring.h"
+#include "cli/frame_trace.h"
 #include "cli/program_path.h"
 #include "cli/serial_wiring.h"
 #include "cli/read_file.h"
@@ -29,15 +30,15 @@ const PerProgramFile* fileFor(const std::vector<PerProgramFile>& files, int prog
 std::string suffixOf(size_t index) { return index == 0 ? "" : "-" + std::to_string(index + 1); }
 
 void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& keys) {
-  for (const KeyEvent& e : parseKeyScript(readFile(path), path, platform::unicodeToCp866)) {
+  parseKeyScript(readFile(path), path, platform::unicodeToCp866, [&](const KeyEvent& e) {
     bool typedAhead = e.at == kWhenAsked;
     if (e.kind == KeyEvent::Kind::OutputBufferFull) {
       controller.raiseOutputBufferFull(typedAhead ? 0 : e.at);
-      continue;
+      return;
     }
     keys.press(typedAhead ? KeyFeed::kTypedAhead : e.at, e.codes.data(), e.codes.size());
     if (!typedAhead) controller.scheduleKeyPress(e.at);
-  }
+  });
 }
 
 std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
@@ -72,6 +73,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
       auto sender = std::make_shared<FrameSender>(parseFrameScript(readFile(f->path), f->path));
       printer->attach({FrameSender::kDrivenBits, [sender](Time t) { return sender->statusBits(t); },
                        [sender](Time t) { return sender->nextChange(t); }});
+      devices.frames = sender;
     } else {
       std::optional<EepromImage> image;
       if (const PerProgramFile* f = fileFor(options.eeproms, number)) {
@@ -107,18 +109,23 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
   return assembly;
 }
 
-void Assembly::openTraces(const OutDir& out) {
+void Assembly::openTraces(OutDir& out) {
   for (size_t i = 0; i < devices.size(); ++i)
     if (devices[i].eeprom) devices[i].eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
 }
 
-void Assembly::writeReports(const BenchRun& run, const OutDir& out) {
+void Assembly::writeReports(const BenchRun& run, OutDir& out) {
   Time end = 0;
   for (size_t i = 0; i < run.programCount(); ++i) end = std::max(end, run.end(i).time);
   serial->writeReports(out, end);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
-    *out.create("keyboard" + suffixOf(i) + ".json") << devices[i].keyboard->controller().toJson() << "\n";
+    if (devices[i].frames) {
+      auto vcd = out.create("signals" + suffixOf(i) + ".vcd");
+      writeFrameTrace(*devices[i].frames, vcd->stream(), run.end(i).time);
+      vcd->commit();
+    }
+    out.write("keyboard" + suffixOf(i) + ".json", devices[i].keyboard->controller().toJson() + "\n");
   }
 }
 

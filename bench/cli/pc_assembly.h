@@ -13,13 +13,15 @@
 namespace bench {
 
 class EepromWiring;
+class FrameSender;
 class KeyboardPort;
 class SerialWiring;
 
 // The devices of one PC whose records outlive the run.
 struct PcDevices {
   std::shared_ptr<EepromWiring> eeprom;  // null when a frame sender has the port
-  KeyboardPort* keyboard = nullptr;       // owned by the PC
+  std::shared_ptr<FrameSender> frames;   // null when the EEPROM has it
+  KeyboardPort* keyboard = nullptr;      // owned by the PC
 };
 
 struct Assembly {
@@ -29,9 +31,9 @@ struct Assembly {
   std::vector<TimedAction> actions;  // cuts and restorations of lines
 
   // Starts the traces that are written during the run.
-  void openTraces(const OutDir& out);
-  // The devices' records after the run.
-  void writeReports(const BenchRun& run, const OutDir& out);
+  void openTraces(OutDir& out);
+  // The records of the devices in use, after the run.
+  void writeReports(const BenchRun& run, OutDir& out);
 };
 
 // Reads every script and image named in the options first, so that a faulty

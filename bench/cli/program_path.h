@@ -7,7 +7,9 @@ namespace bench {
 // The folder pcbench itself was started from; the deliverables are built there.
 std::string programDirectory(const char* argv0);
 // A deliverable's name, or a path (anything with a slash). Throws
-// std::runtime_error with one line for an unknown or missing program.
+// std::runtime_error with one line for an unknown program or one the
+// kernel would not start (a folder, not executable, empty, neither ELF nor a
+// script whose interpreter can run).
 std::string resolveProgram(const std::string& argument, const std::string& directory);
 
 }  // namespace bench

@@ -85,6 +85,15 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
   taken_.resize(uarts_.size());
   for (int com = 0; com < 4; ++com) {
     if (biosCom[com] == 0) continue;
+    for (unsigned port = biosCom[com]; port < biosCom[com] + 8u; ++port)
+      if (pc.claims(static_cast<uint16_t>(port))) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "--bios-com: the UART of COM%d at %x would share port %x with another device "
+                      "(printer port, keyboard controller, interrupt controller or UART)",
+                      com + 1, biosCom[com], port);
+        throw std::runtime_error(text);
+      }
     auto uart = std::make_shared<Uart16550>();
     uarts_[program - 1][com] = uart;
     pc.add(std::make_unique<UartPort>(biosCom[com], uart));
@@ -142,10 +151,12 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
   throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
 }
 
-void SerialWiring::writeReports(const OutDir& out, Time end) const {
+void SerialWiring::writeReports(OutDir& out, Time end) const {
   for (const Line& l : lines_) {
     std::string name = "line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com);
-    writeTrace(l, *out.create(name + ".vcd"), end);
+    auto vcd = out.create(name + ".vcd");
+    writeTrace(l, vcd->stream(), end);
+    vcd->commit();
     auto log = out.create(name + ".log");
     std::vector<std::pair<const SerialChar*, int>> all;
     for (int end = 0; end < 2; ++end)
@@ -154,9 +165,10 @@ void SerialWiring::writeReports(const OutDir& out, Time end) const {
     for (auto& [c, end] : all) {
       char byte[4];
       std::snprintf(byte, sizeof byte, "%02x", c->data);
-      *log << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName) << " "
-           << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
+      log->stream() << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName)
+                    << " " << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
     }
+    log->commit();
   }
 }
 

@@ -19,7 +19,9 @@ namespace bench {
 
 class SerialWiring {
  public:
-  // Puts a UART at each non-zero word of `biosCom` on the PC of `program`.
+  // Puts a UART at each non-zero word of `biosCom` on the PC of `program`;
+  // throws std::runtime_error with one line when one would share a port
+  // with a device already on the PC.
   void addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]);
   // Throw std::runtime_error with one line for a port without a UART or one
   // already taken.
@@ -30,7 +32,7 @@ class SerialWiring {
   // line-N-K.log for every line, named after its first end: a line per
   // character, "START_US END_US FROM TO BYTE"; and line-N-K.vcd, both ends'
   // transmit data until `end`.
-  void writeReports(const OutDir& out, Time end) const;
+  void writeReports(OutDir& out, Time end) const;
 
  private:
   struct Line {

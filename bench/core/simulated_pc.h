@@ -23,6 +23,7 @@ class SimulatedPc {
   void onDescribe(std::function<std::vector<std::string>()> describe) { describe_ = std::move(describe); }
   std::vector<std::string> describe() const { return describe_ ? describe_() : std::vector<std::string>{}; }
 
+  bool claims(uint16_t port) const { return find(port) != nullptr; }
   uint8_t read(uint16_t port, Time t) {
     PortDevice* d = find(port);
     return d ? d->read(port, t) : 0xFF;

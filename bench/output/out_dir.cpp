@@ -1,47 +1,230 @@
 #include "output/out_dir.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <ext/stdio_filebuf.h>
+#include <set>
 #include <stdexcept>
+#include <vector>
+
+#include "output/record_names.h"
 
 namespace bench {
 
-namespace {
+struct RecordFolder {
+  std::string path;
+  int fd = -1;
+  std::string firstFailure;
+  int failures = 0;
+  std::set<std::string> ofThisRun;  // written, or tried and failed
 
-class FdStream : public std::ostream {
+  ~RecordFolder() {
+    if (fd >= 0) close(fd);
+  }
+  void failed(const std::string& name, int error, const char* what = "cannot write") {
+    ofThisRun.insert(name);
+    if (failures++ == 0) firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
+  }
+};
+
+// Writes what the stream gives it to the file, checking every write; after
+// the first failure it keeps the reason and takes nothing more.
+class RecordFile::Buffer : public std::streambuf {
  public:
-  explicit FdStream(int fd) : std::ostream(nullptr), buffer_(fd, std::ios::out, 1 << 16) { rdbuf(&buffer_); }
+  explicit Buffer(int fd) : fd_(fd), space_(fd >= 0 ? kSize : 0) { setp(space_.data(), space_.data() + space_.size()); }
+
+  int fd() const { return fd_; }
+  int error() const { return error_; }
+
+  // Writes out what is buffered; false once anything could not be written.
+  bool drain() {
+    bool ok = writeAll(pbase(), pptr() - pbase());
+    setp(space_.data(), space_.data() + space_.size());
+    return ok;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (space_.empty() || !drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n <= 0) return 0;
+    if (n <= epptr() - pptr()) {
+      std::memcpy(pptr(), s, n);
+      pbump(static_cast<int>(n));
+      return n;
+    }
+    if (space_.empty() || !drain()) return 0;
+    if (n < static_cast<std::streamsize>(space_.size())) return xsputn(s, n);
+    return writeAll(s, n) ? n : 0;
+  }
+
+  int sync() override { return drain() ? 0 : -1; }
 
  private:
-  __gnu_cxx::stdio_filebuf<char> buffer_;
+  static constexpr size_t kSize = 1 << 16;
+
+  bool writeAll(const char* data, size_t size) {
+    while (error_ == 0 && size > 0) {
+      ssize_t n = ::write(fd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      data += n;
+      size -= static_cast<size_t>(n);
+    }
+    return error_ == 0;
+  }
+
+  int fd_;
+  std::vector<char> space_;
+  int error_ = 0;
 };
+
+RecordFile::RecordFile(std::shared_ptr<RecordFolder> folder, std::string name, int fd)
+    : folder_(std::move(folder)),
+      name_(std::move(name)),
+      buffer_(std::make_unique<Buffer>(fd)),
+      stream_(buffer_.get()) {}
+
+RecordFile::~RecordFile() {
+  if (open_) discard();
+}
+
+void RecordFile::discard() {
+  open_ = false;
+  if (buffer_->fd() < 0) return;
+  close(buffer_->fd());
+  unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
+}
+
+bool RecordFile::commit() {
+  int fd = buffer_->fd();
+  if (!open_ || fd < 0) return false;  // a file that could not be created is already counted
+  int error = buffer_->drain() ? 0 : buffer_->error();
+  if (error == 0 && stream_.bad()) error = EIO;
+  if (error != 0) {
+    folder_->failed(name_, error);
+    discard();
+    return false;
+  }
+  open_ = false;
+  std::string temporary = temporaryName(name_);
+  if (close(fd) != 0 || renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
+    folder_->failed(name_, errno);
+    unlinkat(folder_->fd, temporary.c_str(), 0);
+    return false;
+  }
+  folder_->ofThisRun.insert(name_);
+  return true;
+}
+
+namespace {
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
+// The names in the folder, "." and ".." left out.
+std::vector<std::string> entries(int dirFd) {
+  std::vector<std::string> names;
+  int fd = dup(dirFd);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (dir == nullptr) {
+    if (fd >= 0) close(fd);
+    return names;
+  }
+  rewinddir(dir);
+  while (dirent* e = readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+  closedir(dir);
+  return names;
+}
 
 }  // namespace
 
-OutDir::OutDir(const std::string& path) : path_(path) {
+OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>()) {
+  folder_->path = path;
   if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
     throw std::runtime_error("cannot create the output folder " + path + ": " + std::strerror(errno));
-  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0)
-    throw std::runtime_error("cannot use the output folder " + path + ": " + std::strerror(errno));
-  if (faccessat(fd_, ".", W_OK, AT_EACCESS) != 0)
+  folder_->fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_->fd < 0) throw std::runtime_error("cannot use the output folder " + path + ": " + std::strerror(errno));
+  if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
     throw std::runtime_error("cannot write into the output folder " + path + ": " + std::strerror(errno));
+  refuseOddEntries();
+  removeTemporaries();
 }
 
-OutDir::~OutDir() {
-  if (fd_ >= 0) close(fd_);
+void OutDir::refuseOddEntries() {
+  for (const std::string& name : entries(folder_->fd)) {
+    struct stat st;
+    if (!isRecordName(name) || fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
+      continue;
+    throw std::runtime_error(folder_->path + "/" + name + " is " + kindOf(st.st_mode) +
+                             ", not a record file: remove it or choose another --out folder");
+  }
 }
 
-std::unique_ptr<std::ostream> OutDir::create(const std::string& name) const {
-  int fd = openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0)
-    throw std::runtime_error("cannot write " + path_ + "/" + name + ": " + std::strerror(errno));
-  return std::make_unique<FdStream>(fd);
+// Regular files only: whatever else is there is not the bench's.
+void OutDir::removeTemporaries() {
+  for (const std::string& name : entries(folder_->fd)) {
+    struct stat st;
+    if (!isRecordName(name) && isRecordOrTemporaryName(name) &&
+        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(folder_->fd, name.c_str(), 0);
+  }
+}
+
+void OutDir::removeEarlierRecords(const std::vector<std::string>& inputs) {
+  std::set<std::pair<dev_t, ino_t>> read;
+  for (const std::string& path : inputs) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) read.insert({st.st_dev, st.st_ino});
+  }
+  for (const std::string& name : entries(folder_->fd)) {
+    struct stat st;
+    if (!isRecordName(name) || folder_->ofThisRun.count(name) ||
+        fstatat(folder_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        read.count({st.st_dev, st.st_ino}))
+      continue;
+    if (unlinkat(folder_->fd, name.c_str(), 0) != 0 && errno != ENOENT)
+      folder_->failed(name, errno, "cannot remove the earlier record");
+  }
+}
+
+std::unique_ptr<RecordFile> OutDir::create(const std::string& name) {
+  int fd = openat(folder_->fd, temporaryName(name).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) folder_->failed(name, errno);
+  return std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
+}
+
+void OutDir::write(const std::string& name, std::string_view content) {
+  std::unique_ptr<RecordFile> record = create(name);
+  record->stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  record->commit();
+}
+
+std::string OutDir::failure() const {
+  int more = folder_->failures - 1;
+  if (more <= 0) return folder_->firstFailure;
+  return folder_->firstFailure + " (and " + std::to_string(more) + " more record" + (more > 1 ? "s" : "") + ")";
 }
 
 }  // namespace bench

@@ -34,10 +34,10 @@ class FrameScriptParser {
   explicit FrameScriptParser(std::string_view fileName) : fileName_(fileName) {}
 
   FrameWaveform run(std::string_view text) {
-    for (const Token& token : tokenize(text, fileName_)) {
+    forEachToken(text, fileName_, [this](const Token& token) {
       if (token.quoted) fail(token, "a frame script has no strings");
       step(token);
-    }
+    });
     goIdle();
     return std::move(wave_);
   }

@@ -38,29 +38,32 @@ std::string lowerCase(std::string_view s) {
 
 class KeyScriptParser {
  public:
-  KeyScriptParser(std::string_view fileName, ToCp866 toCp866) : fileName_(fileName), toCp866_(toCp866) {}
+  KeyScriptParser(std::string_view fileName, ToCp866 toCp866, const std::function<void(const KeyEvent&)>& use)
+      : fileName_(fileName), toCp866_(toCp866), use_(use) {}
 
-  std::vector<KeyEvent> run(std::string_view text) {
-    for (const Token& token : tokenize(text, fileName_)) {
-      if (token.quoted) {
-        type(token);
-        continue;
-      }
-      std::string word = lowerCase(token.text);
-      if (word.starts_with('@')) {
-        moveTo(token);
-      } else if (word == "obf") {
-        events_.push_back({at_, KeyEvent::Kind::OutputBufferFull, {}});
-      } else if (word.starts_with("0x")) {
-        rawCode(token);
-      } else {
-        namedKey(token, word);
-      }
-    }
-    return std::move(events_);
+  void run(std::string_view text) {
+    forEachToken(text, fileName_, [this](const Token& token) { step(token); });
   }
 
  private:
+  void step(const Token& token) {
+    if (token.quoted) {
+      type(token);
+      return;
+    }
+    std::string word = lowerCase(token.text);
+    if (word.starts_with('@')) {
+      moveTo(token);
+    } else if (word == "obf") {
+      use_({at_, KeyEvent::Kind::OutputBufferFull, {}});
+    } else if (word.starts_with("0x")) {
+      rawCode(token);
+    } else {
+      namedKey(token, word);
+    }
+  }
+
+
   void type(const Token& token) {
     for (uint8_t code : textBytes(token, fileName_, toCp866_)) press(code);
   }
@@ -81,10 +84,10 @@ class KeyScriptParser {
     const auto& keys = namedKeys();
     auto key = std::find_if(keys.begin(), keys.end(), [&](const NamedKey& k) { return k.name == word; });
     if (key == keys.end()) fail(token, "unknown key name");
-    events_.push_back({at_, KeyEvent::Kind::Key, key->codes});
+    use_({at_, KeyEvent::Kind::Key, key->codes});
   }
 
-  void press(uint8_t code) { events_.push_back({at_, KeyEvent::Kind::Key, {code}}); }
+  void press(uint8_t code) { use_({at_, KeyEvent::Kind::Key, {code}}); }
 
   [[noreturn]] void fail(const Token& token, std::string_view problem) const {
     throw ScriptError(fileName_, token.line, token.text, problem);
@@ -92,14 +95,15 @@ class KeyScriptParser {
 
   std::string_view fileName_;
   ToCp866 toCp866_;
+  const std::function<void(const KeyEvent&)>& use_;
   Time at_ = kWhenAsked;
-  std::vector<KeyEvent> events_;
 };
 
 }  // namespace
 
-std::vector<KeyEvent> parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866) {
-  return KeyScriptParser(fileName, toCp866).run(text);
+void parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866,
+                    const std::function<void(const KeyEvent&)>& use) {
+  KeyScriptParser(fileName, toCp866, use).run(text);
 }
 
 }  // namespace bench

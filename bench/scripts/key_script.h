@@ -19,11 +19,13 @@
 // Key names and OBF are matched without regard to case.
 //
 // Calls:
-//   parseKeyScript(text, fileName, toCp866)
-//       the events of the script in order; toCp866 gives a character's code
-//       page 866 byte, or -1 when it has none (platform::unicodeToCp866).
-//       Throws ScriptError naming the file, line and token of the first fault.
+//   parseKeyScript(text, fileName, toCp866, use)
+//       hands the events of the script to `use` in order, as they are read;
+//       toCp866 gives a character's code page 866 byte, or -1 when it has
+//       none (platform::unicodeToCp866). Throws ScriptError naming the file,
+//       line and token of the first fault.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct KeyEvent {
   std::vector<uint8_t> codes;  // one or two for a key, none for OutputBufferFull
 };
 
-std::vector<KeyEvent> parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866);
+void parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866,
+                    const std::function<void(const KeyEvent&)>& use);
 
 }  // namespace bench

@@ -16,7 +16,7 @@ PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToC
       script.sends.push_back({at, script.divisor, {}});
     script.sends.back().bytes.push_back(byte);
   };
-  for (const Token& token : tokenize(text, fileName)) {
+  forEachToken(text, fileName, [&](const Token& token) {
     auto fail = [&](std::string_view problem) { throw ScriptError(fileName, token.line, token.text, problem); };
     if (token.quoted) {
       for (uint8_t byte : textBytes(token, fileName, toCp866)) add(byte);
@@ -40,7 +40,7 @@ PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToC
     } else {
       fail("not a string, 0xNN, @SECONDS, speed=BPS or echo-nul");
     }
-  }
+  });
   return script;
 }
 

@@ -2,16 +2,19 @@
 // The one error a script can give: a single line naming the file, the line
 // and the token, then what is wrong with it, as in
 //   keys.txt:3: F13: unknown key name
+// The token is shown with its control bytes escaped and cut short when long.
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "scripts/shown_text.h"
 
 namespace bench {
 
 struct ScriptError : std::runtime_error {
   ScriptError(std::string_view file, int line, std::string_view token, std::string_view problem)
-      : std::runtime_error(std::string(file) + ":" + std::to_string(line) + ": " + std::string(token) +
-                           ": " + std::string(problem)) {}
+      : std::runtime_error(shownText(file, 4096) + ":" + std::to_string(line) + ": " + shownText(token) + ": " +
+                           std::string(problem)) {}
 };
 
 }  // namespace bench

@@ -12,8 +12,7 @@ class Tokenizer {
  public:
   Tokenizer(std::string_view text, std::string_view fileName) : text_(text), fileName_(fileName) {}
 
-  std::vector<Token> run() {
-    std::vector<Token> tokens;
+  void run(const std::function<void(const Token&)>& use) {
     while (pos_ < text_.size()) {
       char c = text_[pos_];
       if (c == '\n') {
@@ -24,12 +23,11 @@ class Tokenizer {
       } else if (c == '#') {
         while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
       } else if (c == '"') {
-        tokens.push_back(string());
+        use(string());
       } else {
-        tokens.push_back(word());
+        use(word());
       }
     }
-    return tokens;
   }
 
  private:
@@ -74,8 +72,8 @@ class Tokenizer {
 
 }  // namespace
 
-std::vector<Token> tokenize(std::string_view text, std::string_view fileName) {
-  return Tokenizer(text, fileName).run();
+void forEachToken(std::string_view text, std::string_view fileName, const std::function<void(const Token&)>& use) {
+  Tokenizer(text, fileName).run(use);
 }
 
 }  // namespace bench

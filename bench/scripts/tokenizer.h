@@ -8,11 +8,13 @@
 // must be followed by a blank, a line end, a comment or the end of the text.
 //
 // Calls:
-//   tokenize(text, fileName)  the tokens of text in order; throws ScriptError
-//                             for an unterminated string or a bad escape
+//   forEachToken(text, fileName, use)
+//       hands each token of text to `use`, in order, so a script's tokens
+//       are never all held at once; throws ScriptError for an unterminated
+//       string or a bad escape
+#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace bench {
 
@@ -23,6 +25,6 @@ struct Token {
   int line;           // counted from 1
 };
 
-std::vector<Token> tokenize(std::string_view text, std::string_view fileName);
+void forEachToken(std::string_view text, std::string_view fileName, const std::function<void(const Token&)>& use);
 
 }  // namespace bench

@@ -3,7 +3,10 @@
 // points past U+10FFFF and cut-off sequences are not UTF-8.
 //
 // Calls:
-//   decodeUtf8(text)  the code points of text, nothing when it is not UTF-8
+//   decodeUtf8(text)          the code points of text, nothing when it is not UTF-8
+//   nextCodePoint(text, at)   the code point whose sequence starts at `at`,
+//                             moving `at` past it; nothing when none does
+//                             (then `at` is left where it was)
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,5 +14,6 @@
 namespace bench {
 
 std::optional<std::u32string> decodeUtf8(std::string_view text);
+std::optional<char32_t> nextCodePoint(std::string_view text, size_t& at);
 
 }  // namespace bench

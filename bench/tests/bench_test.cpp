@@ -115,6 +115,7 @@ struct BadInput {
   std::vector<std::string> args;
   std::map<std::string, std::string> files;
   const char* says;
+  std::vector<std::string> executables = {};  // files of `files` given run bits
   friend void PrintTo(const BadInput& b, std::ostream* os) { *os << b.name; }
 };
 
@@ -122,11 +123,19 @@ class BenchRefuses : public testing::TestWithParam<BadInput> {};
 
 TEST_P(BenchRefuses, WithOneClearLineAndNothingRun) {
   const BadInput& bad = GetParam();
-  auto run = runBench(bad.args, bad.files, false);
+  std::filesystem::path folder = testsupport::benchFolder(bad.files);
+  for (const std::string& name : bad.executables)
+    std::filesystem::permissions(folder / name, std::filesystem::perms::owner_all);
+  auto run = testsupport::runBenchIn(folder, bad.args, false);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_NE(run.errors.find(bad.says), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(run.folder / "out" / "program-1.json"));
+  // Nothing in the line can act on the terminal, and it stays short.
+  EXPECT_TRUE(std::all_of(run.errors.begin(), run.errors.end() - 1,
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }))
+      << run.errors;
+  EXPECT_LT(run.errors.size(), 300u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -139,7 +148,36 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownProgram", {"notaprogram"}, {}, "unknown program 'notaprogram'"},
         BadInput{"OutIsAFile", {"--out", "taken", "lptrecv"}, {{"taken", "x"}}, "output folder"},
         BadInput{"UnknownOption", {"--frobnicate", "lptrecv"}, {}, "unknown option --frobnicate"},
-        BadInput{"ProgramNumber", {"--keys", "2:k.txt", "lptrecv"}, {{"k.txt", ""}}, "no program 2"}),
+        BadInput{"ProgramNumber", {"--keys", "2:k.txt", "lptrecv"}, {{"k.txt", ""}}, "no program 2"},
+        BadInput{"ProgramNumberPastAnInt", {"--keys", "4294967298:k.txt", "lptrecv", "lptrecv"}, {{"k.txt", ""}},
+                 "--keys: not a program number"},
+        BadInput{"PortProgramPastAnInt", {"--line", "4294967297:1-2:1", "lptrecv", "lptrecv"}, {},
+                 "--line wants PROGRAM:COM"},
+        BadInput{"ProgramIsAFolder", {"./sub"}, {{"sub/x", ""}}, "cannot run './sub': it is a folder"},
+        BadInput{"ProgramIsNotAnExecutable", {"./notes"}, {{"notes", "hello\n"}}, "neither an ELF", {"notes"}},
+        BadInput{"ProgramIsEmpty", {"./empty"}, {{"empty", ""}}, "it is empty", {"empty"}},
+        BadInput{"ProgramsInterpreterIsMissing", {"./script"}, {{"script", "#!/nowhere/sh\nexit 0\n"}},
+                 "its interpreter /nowhere/sh cannot run", {"script"}},
+        BadInput{"KeysIsAFolder", {"--keys", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
+        BadInput{"FramesIsAFolder", {"--frames", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
+        BadInput{"PeerIsAFolder", {"--peer", "1:1:.", "comwatch"}, {}, "cannot read .: it is a folder"},
+        BadInput{"EndlessKeys", {"--keys", "/dev/zero", "lptrecv"}, {}, "larger than 1 MiB"},
+        BadInput{"HugeKeys", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(3 << 19, ' ') + "Esc"}},
+                 "larger than 1 MiB"},
+        BadInput{"UartOnThePrinterPort", {"--bios-com", "3f8,378,0,0", "comwatch"}, {},
+                 "COM2 at 378 would share port 378"},
+        BadInput{"UartOnTheKeyboardController", {"--bios-com", "5c,0,0,0", "comwatch"}, {}, "share port 60"},
+        BadInput{"UartOnTheInterruptController", {"--bios-com", "20,0,0,0", "comwatch"}, {},
+                 "COM1 at 20 would share port 21"},
+        BadInput{"TwoUartsAtOneBase", {"--bios-com", "3f8,3f8,0,0", "comwatch"}, {},
+                 "COM2 at 3f8 would share port 3f8"},
+        BadInput{"OverlappingUarts", {"--bios-com", "3f8,3fc,0,0", "comwatch"}, {},
+                 "COM2 at 3fc would share port 3fc"},
+        BadInput{"TerminalControlInAToken", {"--keys", "k.txt", "lptrecv"},
+                 {{"k.txt", "\x1b]0;title\x07\x1b[2J"}}, "k.txt:1: \\x1b]0;title\\x07\\x1b[2J: unknown key name"},
+        BadInput{"LongToken", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(100000, 'x')}},
+                 "xxx...: unknown"},
+        BadInput{"TerminalControlInAnOption", {"--until", "\x1b[2J", "lptrecv"}, {}, "--until wants"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

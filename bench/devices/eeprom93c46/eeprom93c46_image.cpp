@@ -4,6 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "scripts/shown_text.h"
+
 namespace bench {
 
 namespace {
@@ -28,24 +30,8 @@ std::optional<uint16_t> parseWord(std::string_view word) {
   return static_cast<uint16_t>(value);
 }
 
-// The word as it can be shown in a message: non-printing bytes as \xNN,
-// long words cut short.
-std::string quoted(std::string_view word) {
-  constexpr std::size_t kShown = 16;
-  std::string text = "\"";
-  for (char c : word.substr(0, kShown)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      text += escaped;
-    }
-  }
-  if (word.size() > kShown) text += "...";
-  return text + "\"";
-}
+// The word as a message shows it: control bytes escaped, cut short when long.
+std::string quoted(std::string_view word) { return "\"" + shownText(word, 16) + "\""; }
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("EEPROM image: " + what); }
 

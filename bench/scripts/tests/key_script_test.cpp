@@ -15,7 +15,11 @@ int russianCp866(char32_t c) {
   return -1;
 }
 
-std::vector<KeyEvent> parse(std::string_view text) { return parseKeyScript(text, "keys.txt", russianCp866); }
+std::vector<KeyEvent> parse(std::string_view text) {
+  std::vector<KeyEvent> events;
+  parseKeyScript(text, "keys.txt", russianCp866, [&](const KeyEvent& e) { events.push_back(e); });
+  return events;
+}
 
 std::vector<std::vector<uint8_t>> codesOf(const std::vector<KeyEvent>& events) {
   std::vector<std::vector<uint8_t>> codes;
@@ -110,7 +114,7 @@ TEST(KeyScript, ErrorsNameFileLineAndToken) {
       {"@1.5s", "keys.txt:1: @1.5s: time in seconds is not a decimal number"},
       {"@0.0000000001", "keys.txt:1: @0.0000000001: time in seconds is finer than a nanosecond"},
       {"\n\n\"a€\"", "keys.txt:3: \"a€\": U+20AC has no code in code page 866"},
-      {"\"\xFF\"", "keys.txt:1: \"\xFF\": not valid UTF-8"},
+      {"\"\xFF\"", "keys.txt:1: \"\\xff\": not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -7,6 +7,12 @@
 namespace bench {
 namespace {
 
+std::vector<Token> tokenize(std::string_view text, std::string_view fileName) {
+  std::vector<Token> tokens;
+  forEachToken(text, fileName, [&](const Token& t) { tokens.push_back(t); });
+  return tokens;
+}
+
 TEST(Tokenizer, SplitsWordsStringsAndSkipsComments) {
   std::vector<Token> tokens = tokenize(
       "Enter  \"a b\" # comment \"x\n"
