@@ -29,6 +29,7 @@ void RealMachine::delay(uint16_t ms) { preciseDelay(ms); }
 int RealMachine::readKey() { return console_->readKey(); }
 bool RealMachine::keyWaiting() { return console_->keyWaiting(); }
 void RealMachine::screenChanged() { console_->screenChanged(); }
+void RealMachine::standardOutput(std::string_view bytes) { console_->standardOutput(bytes); }
 
 void RealMachine::recordEnd(EndHow, int) { console_->restore(); }
 

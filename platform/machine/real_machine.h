@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine/console_device.h"
 #include "machine/machine.h"
@@ -39,6 +40,7 @@ class RealMachine final : public Machine {
   bool keyWaiting() override;
   Screen& screen() override { return screen_; }
   void screenChanged() override;
+  void standardOutput(std::string_view bytes) override;
 
  private:
   RealMachine();
