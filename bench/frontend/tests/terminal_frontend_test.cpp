@@ -54,7 +54,9 @@ TEST(TerminalFrontend, WithoutAUsableTerminalOneLineSaysWhyAndWhatRunsWithoutOne
   const Case cases[] = {
       {"-u TERM", "pcbench: TERM is not set, so the terminal's type is unknown; --keys or --batch runs without a "
                   "terminal\n"},
-      {"TERM=no-such-terminal setsid -w", "pcbench: no terminal to show the screen on (/dev/tty: No such device or "
+      {"TERM=no-such-terminal", "pcbench: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
+                                "terminfo entry; --keys or --batch runs without a terminal\n"},
+      {"TERM=xterm setsid -w", "pcbench: no terminal to show the screen on (/dev/tty: No such device or "
                                           "address); --keys or --batch runs without a terminal\n"},
   };
   for (const Case& c : cases) {
