@@ -11,36 +11,28 @@
 #include <cstring>
 
 #include "console/cp866.h"
+#include "terminal/input_relay.h"
 #include "terminal/locale_choice.h"
-#include "terminal/reset_bytes.h"
 #include "terminal/terminal_restore.h"
+#include "terminal/terminfo.h"
 
 namespace platform {
 
 namespace {
 
-constexpr cc_t kInterruptKey = 0x1D;  // Ctrl-]
 constexpr int kEscDelayMs = 25;
-
-// Ctrl-] as the interrupt character, the other signal keys off.
-void makeInterruptKey(int fd) {
-  termios modes{};
-  tcgetattr(fd, &modes);
-  modes.c_lflag |= ISIG | NOFLSH;
-  modes.c_cc[VINTR] = kInterruptKey;
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-  tcsetattr(fd, TCSANOW, &modes);
-  def_prog_mode();
-}
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) {
+std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
   if (!chooseUtf8Locale(error)) return nullptr;
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
     error = "TERM is not set, so the terminal's type is unknown";
+    return nullptr;
+  }
+  if (!terminfoKnows(type)) {
+    error = std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
     return nullptr;
   }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -50,16 +42,18 @@ std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) 
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  int inFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  // ncurses draws through `out`, which also sets the terminal's modes, and
+  // reads the input relay's pipe.
   std::FILE* out = ::fdopen(fd, "w");
-  std::FILE* in = inFd < 0 ? nullptr : ::fdopen(inFd, "r");
-  SCREEN* curses = (out != nullptr && in != nullptr) ? newterm(type, out, in) : nullptr;
+  int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  int input = out == nullptr || tty < 0 ? -1 : startInputRelay(tty, leaveKey);
+  std::FILE* in = input < 0 ? nullptr : ::fdopen(input, "r");
+  SCREEN* curses = in == nullptr ? nullptr : newterm(type, out, in);
   if (curses == nullptr) {
-    error = out != nullptr && in != nullptr
-                ? std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry"
-                : std::string("the terminal cannot be opened: ") + std::strerror(errno);
+    error = std::string("the terminal cannot be opened: ") + std::strerror(errno);
+    if (input >= 0) stopInputRelay(); else if (tty >= 0) ::close(tty);
+    if (in != nullptr) std::fclose(in); else if (input >= 0) ::close(input);
     if (out != nullptr) std::fclose(out); else ::close(fd);
-    if (in != nullptr) std::fclose(in); else if (inFd >= 0) ::close(inFd);
     return nullptr;
   }
   raw();
@@ -68,14 +62,13 @@ std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) 
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // draw every change, typed keys or not
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-  if (interruptKey) makeInterruptKey(fd);
   armTerminalRestore(fd, saved, resetBytes());
-  return std::unique_ptr<Terminal>(new Terminal(fd, out, in, curses));
+  return std::unique_ptr<Terminal>(new Terminal(out, in, curses));
 }
 
-Terminal::Terminal(int fd, std::FILE* out, std::FILE* in, void* curses)
-    : fd_(fd), out_(out), in_(in), curses_(curses) {}
+Terminal::Terminal(std::FILE* out, std::FILE* in, void* curses) : out_(out), in_(in), curses_(curses) {}
 
 Terminal::~Terminal() { restore(); }
 
@@ -94,16 +87,25 @@ bool Terminal::drawScreen(const Screen& screen) {
                   LINES, kColumns, kRows);
     mvaddstr(0, 0, message);
     rowsValid_ = false;
+    changed_ = true;
     return false;
   }
   for (int row = 1; row <= kRows; ++row) {
     uint8_t cells[kColumns];
     for (int column = 1; column <= kColumns; ++column) cells[column - 1] = screen.cell(column, row);
-    if (rowsValid_ && std::memcmp(cells, shown_[row - 1], kColumns) == 0) continue;
-    std::memcpy(shown_[row - 1], cells, kColumns);
+    // Only the stretch from the first to the last cell that changed is drawn.
+    uint8_t* shown = shown_[row - 1];
+    int first = 0, last = kColumns - 1;
+    if (rowsValid_) {
+      while (first < kColumns && cells[first] == shown[first]) ++first;
+      if (first == kColumns) continue;
+      while (cells[last] == shown[last]) --last;
+    }
     std::string text;
-    for (uint8_t cell : cells) text += cp866ToUtf8(cell);
-    mvaddstr(row - 1, 0, text.c_str());
+    for (int column = first; column <= last; ++column) text += cp866ToUtf8(cells[column]);
+    std::memcpy(shown + first, cells + first, static_cast<size_t>(last - first + 1));
+    mvaddstr(row - 1, first, text.c_str());
+    changed_ = true;
   }
   rowsValid_ = true;
   return true;
@@ -114,6 +116,7 @@ void Terminal::drawText(int row, int column, std::string_view text) {
   move(row, column);
   clrtoeol();
   addnstr(text.data(), static_cast<int>(text.size()));
+  changed_ = true;
 }
 
 void Terminal::present(const Screen& screen) {
@@ -121,7 +124,15 @@ void Terminal::present(const Screen& screen) {
   if (&screen == bellScreen_ && screen.bells() != bells_) beep();
   bellScreen_ = &screen;
   bells_ = screen.bells();
-  if (fits()) move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  // A move, even to where the cursor is, makes ncurses compare the whole
+  // terminal at its next call: move only when it matters.
+  int row = screen.cursorRow() - 1, column = screen.cursorColumn() - 1;
+  if (fits() && (changed_ || row != getcury(stdscr) || column != getcurx(stdscr))) {
+    move(row, column);
+    changed_ = true;
+  }
+  if (!changed_) return;
+  changed_ = false;
   refresh();
 }
 
@@ -133,6 +144,7 @@ std::vector<KeyPress> Terminal::takeKeys() {
   while ((kind = get_wch(&key)) != ERR) {
     if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
       clear();
+      changed_ = true;
       rowsValid_ = false;
       redrawDue_ = true;
       continue;
@@ -145,7 +157,7 @@ std::vector<KeyPress> Terminal::takeKeys() {
 
 void Terminal::waitForInput(int ms) {
   if (done_) return;
-  pollfd input{fd_, POLLIN, 0};
+  pollfd input{fileno(in_), POLLIN, 0};
   ::poll(&input, 1, ms);
 }
 
@@ -158,6 +170,7 @@ void Terminal::restore() {
   // cursor back over the last screen's text.
   std::fflush(out_);
   restoreTerminal();
+  stopInputRelay();
   delscreen(static_cast<SCREEN*>(curses_));
   std::fclose(out_);
   std::fclose(in_);
