@@ -75,6 +75,15 @@ TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
   expectRestoredWithLastScreen(probe);
 }
 
+TEST(ConsoleRestore, ACrashFromWithinRestoresAndStillDies) {
+  PtyProbe probe({"abort"});
+  ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
+  int status = probe.wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  expectRestoredWithLastScreen(probe);
+}
+
 TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
   for (const char* way : {"exit", "return", "terminate"}) {
     PtyProbe probe({way});
