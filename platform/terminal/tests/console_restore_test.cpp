@@ -96,14 +96,21 @@ TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
   }
 }
 
-TEST(ConsoleRestore, AnUnknownTerminalTypeChangesNothing) {
-  PtyProbe probe({"wait"}, "no-such-terminal");
-  int status = probe.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(probe.output(), "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
-                            "terminfo entry\r\n");
-  EXPECT_TRUE(sameSettings(probe.before(), probe.now()));
+TEST(ConsoleRestore, AnUnusableTerminalTypeChangesNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no-such-terminal", "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
+                           "terminfo entry\r\n"},
+      {"dumb", "console_probe: the terminal type \"dumb\" (TERM) cannot place the cursor, so the screen cannot be "
+               "drawn\r\n"},
+  };
+  for (auto [type, line] : cases) {
+    PtyProbe probe({"wait"}, type);
+    int status = probe.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << type;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << type;
+    EXPECT_EQ(probe.output(), line);
+    EXPECT_TRUE(sameSettings(probe.before(), probe.now())) << type;
+  }
 }
 
 }  // namespace
