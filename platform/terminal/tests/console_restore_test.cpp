@@ -14,8 +14,8 @@
 namespace platform {
 namespace {
 
-constexpr const char* kScreenShown = "\u2554\u2550\u2557 ready";           // drawn by the probe
-constexpr const char* kLastScreen = "Привет, probe\r\n\u2554\u2550\u2557 ready\r\n";
+constexpr const char* kScreenShown = "╔═╗ ready";  // the probe has drawn its screen
+constexpr const char* kLastScreen = "Привет, probe\r\n╔═╗ ready\r\n";
 
 // How the probe's terminal type leaves the alternate screen, from terminfo.
 std::string leaveAlternateScreen() {
