@@ -31,10 +31,8 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
     error = "TERM is not set, so the terminal's type is unknown";
     return nullptr;
   }
-  if (!terminfoKnows(type)) {
-    error = std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
-    return nullptr;
-  }
+  error = unusableTerminal(type);
+  if (!error.empty()) return nullptr;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios saved{};
   if (fd < 0 || tcgetattr(fd, &saved) != 0) {

@@ -10,9 +10,9 @@
 //   no flow control. Input is taken as it arrives (see input_relay.h): with
 //   `leaveKey` Ctrl-] ends the process at once with the terminal restored,
 //   whatever the program is doing; without it Ctrl-] arrives as the code 29.
-// - The 80 by 25 screen is drawn at the top left, only the rows that changed
-//   since the last drawing; a smaller terminal shows a message instead until
-//   it is resized. A resize clears the terminal, and everything is drawn anew.
+// - The 80 by 25 screen is drawn at the top left, only what changed since the
+//   last drawing; a smaller terminal shows a message instead until it is
+//   resized. A resize clears the terminal, and everything is drawn anew.
 // - Restored by restore(), the destructor, exit and the signals (see
 //   terminal_restore.h); the screen given to leaveOnRestore() stays visible.
 //
