@@ -47,11 +47,12 @@ void writeConsole(const std::string& bytes) {
 void writeStandardOutput(const std::string& bytes) {
   Screen& screen = machine().screen();
   for (char byte : bytes) screen.streamPut(static_cast<uint8_t>(byte));
+  machine().standardOutput(bytes);
   machine().screenChanged();
 }
 
-int run(void (*programMain)()) {
-  if (startMachine() == nullptr) return 2;
+int run(void (*programMain)(), const PortNeeds& needs) {
+  if (startMachine(needs) == nullptr) return 1;
   programMain();
   machine().end(EndHow::Return, 0);
 }

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, programDirectory(argv[0]));
+    assembly = assemblePcs(options, programDirectory());
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());

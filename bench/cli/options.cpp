@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "machine/bios_com_text.h"
 #include "scripts/decimal_time.h"
 #include "scripts/shown_text.h"
 
@@ -31,26 +32,6 @@ PerProgramFile perProgram(const std::string& option, const std::string& value) {
     return {*program, value.substr(colon + 1)};
   }
   return {1, value};
-}
-
-// A 16550 takes eight ports from its base on.
-constexpr unsigned kUartPorts = 8;
-
-void parseBiosCom(const std::string& value, uint16_t words[4]) {
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t end = value.find(',', start);
-    if ((i < 3) != (end != std::string::npos))
-      throw bad("--bios-com wants four hexadecimal words separated by commas", value);
-    std::string word = value.substr(start, end == std::string::npos ? end : end - start);
-    char* rest = nullptr;
-    unsigned long v = std::strtoul(word.c_str(), &rest, 16);
-    if (word.empty() || *rest != '\0' || v > 0xFFFF) throw bad("--bios-com: not a hexadecimal word", word);
-    if (v != 0 && v + kUartPorts > 0x10000)
-      throw bad("--bios-com: a UART takes eight ports, which must end by ffff", word);
-    words[i] = static_cast<uint16_t>(v);
-    start = end + 1;
-  }
 }
 
 // "N:K" at the start of `text`; the rest is left in `rest`.
@@ -124,7 +105,10 @@ Options parseOptions(int argc, char** argv) {
       if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
-    else if (arg == "--bios-com") parseBiosCom(value(), o.biosCom);
+    else if (arg == "--bios-com") {
+      std::string problem = platform::parseBiosComText(value(), o.biosCom);
+      if (!problem.empty()) throw UsageError(shownText(problem, 200));
+    }
     else if (arg == "--batch") o.mode = Options::Mode::Scripted;
     else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
     else if (arg.size() > 1 && arg[0] == '-')

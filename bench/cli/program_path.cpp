@@ -51,7 +51,7 @@ std::string whyNotRunnable(const std::string& path, int depth = 0) {
 
 }  // namespace
 
-std::string programDirectory(const char*) {
+std::string programDirectory() {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return ".";
@@ -59,16 +59,18 @@ std::string programDirectory(const char*) {
   return path.substr(0, path.rfind('/'));
 }
 
-std::string resolveProgram(const std::string& argument, const std::string& directory) {
+std::string resolveProgram(const std::string& argument, const std::string& directory,
+                           ProgramArgument accepted) {
+  const bool pathsAllowed = accepted == ProgramArgument::NameOrPath;
   std::string path;
-  if (argument.find('/') != std::string::npos) {
+  if (pathsAllowed && argument.find('/') != std::string::npos) {
     path = argument;
   } else {
     bool known = false;
     for (const char* name : kDeliverables) known = known || argument == name;
     if (!known)
-      throw std::runtime_error("unknown program '" + shownText(argument) +
-                               "': give cellprog, comchat, comwatch, lptrecv, kbdset or a path");
+      throw std::runtime_error("unknown program '" + shownText(argument) + "': give cellprog, comchat, comwatch, lptrecv" +
+                               (pathsAllowed ? ", kbdset or a path" : " or kbdset"));
     path = directory + "/" + argument;
   }
   if (std::string why = whyNotRunnable(path); !why.empty())

@@ -3,9 +3,11 @@
 // Program code never sees this; the platform calls reach it through
 // currentMachine().
 #include <cstdint>
+#include <string_view>
 
 #include "console/key_input.h"
 #include "console/screen.h"
+#include "machine/port_needs.h"
 
 namespace platform {
 
@@ -23,6 +25,9 @@ class Machine : public KeyInput {
 
   virtual Screen& screen() = 0;
   virtual void screenChanged() = 0;  // the console was written
+  // Bytes written to standard output, after the screen took them: for a
+  // console that also sends them on where standard output leads.
+  virtual void standardOutput(std::string_view /*bytes*/) {}
 
   // Ends the process: the machine is told how, then the process exits.
   [[noreturn]] void end(EndHow how, int status);
@@ -32,9 +37,9 @@ class Machine : public KeyInput {
 };
 
 // Picks the machine at start-up: the bench when it started this process,
-// otherwise the real PC. Returns nullptr after printing why when neither can
-// serve.
-Machine* startMachine();
+// otherwise the real PC, which grants the ports in `needs`. Returns nullptr
+// after printing why in one line when neither can serve.
+Machine* startMachine(const PortNeeds& needs);
 Machine& currentMachine();
 
 }  // namespace platform
