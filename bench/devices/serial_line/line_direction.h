@@ -55,6 +55,7 @@ class LineDirection final : public LineLevels {
   };
 
   Time windowEnd(const CutWindow& w) const;
+  Time cutUntil(Time t) const;
   bool overlapsCut(Time from, Time to) const;
 
   SerialEndpoint& receiver_;

@@ -34,8 +34,9 @@ class NullModemLine {
   NullModemLine(const NullModemLine&) = delete;
   NullModemLine& operator=(const NullModemLine&) = delete;
 
-  // Both are called no later than `at`, in time order; cutting a cut line or
-  // restoring a whole one does nothing.
+  // Both are called no later than `at`, in time order. Cuts may overlap: the
+  // line carries nothing from the first cut until every cut is restored.
+  // Restoring a whole line does nothing.
   void cut(Time at);
   void restore(Time at);
 
@@ -58,11 +59,11 @@ class NullModemLine {
     LineDirection& in_;
   };
 
-  bool isCut() const { return !cuts_.empty() && cuts_.back().to == kNever; }
   void resampleBoth(Time t);
 
   std::array<SerialEndpoint*, 2> ends_;
-  std::vector<CutWindow> cuts_;
+  std::vector<CutWindow> cuts_;  // apart from one another, in time order
+  int cutsHeld_ = 0;             // cuts not yet restored
   std::array<LineDirection, 2> directions_;  // directions_[i] is sent by end i
   std::array<Port, 2> ports_;
 };
