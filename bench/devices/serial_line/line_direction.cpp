@@ -32,8 +32,8 @@ void LineDirection::resample(Time t) {
   SamplerState state = sampled_.empty() ? SamplerState{} : sampled_.back().next;
   const SerialFormat format = receiver_.receiveFormat();
   while (auto got = sampleNextChar(state, *this, format)) {
-    const bool delivered = !overlapsCut(got->startEdge, got->received.arrival);
-    sampled_.push_back({got->received, delivered, got->next});
+    const bool delivered = cutLossAt(got->startEdge, got->received.arrival) == kNever;
+    sampled_.push_back({got->received, got->startEdge, delivered, got->next});
     if (delivered) receiver_.deliver(got->received);
     state = got->next;
   }
@@ -53,9 +53,20 @@ Time LineDirection::windowEnd(const CutWindow& w) const {
   return c != nullptr && c->start < w.to ? c->end() : w.to;
 }
 
-bool LineDirection::overlapsCut(Time from, Time to) const {
-  return std::any_of(cuts_.begin(), cuts_.end(),
-                     [&](const CutWindow& w) { return from < windowEnd(w) && to > w.from; });
+Time LineDirection::cutLossAt(Time from, Time to) const {
+  for (const CutWindow& w : cuts_) {
+    if (from < windowEnd(w) && to > w.from) return std::max(from, w.from);
+  }
+  return kNever;
+}
+
+Time LineDirection::cutLossAt(const SerialChar& c) const { return cutLossAt(c.start, c.end()); }
+
+const SerialChar* LineDirection::sentCharReceivedAt(Time arrival) const {
+  auto s = std::lower_bound(sampled_.begin(), sampled_.end(), arrival,
+                            [](const Sampled& x, Time t) { return x.received.arrival < t; });
+  if (s == sampled_.end() || s->received.arrival != arrival || !s->delivered) return nullptr;
+  return sent_.charAt(s->startEdge);
 }
 
 // The end of the cuts that hold the line at `t`, windows that meet or

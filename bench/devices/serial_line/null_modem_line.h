@@ -15,6 +15,9 @@
 //   sentBy(end)          every character end 0 or 1 put on the line (a trace)
 //   receivedBy(end)      every character end 0 or 1 takes from the line
 //   transmitData(end)    end 0's or 1's transmit data as level changes (a VCD)
+//   cutLossAt(end, c)    when a cut took character c that `end` sent, or kNever
+//   sentCharReceivedAt(end, t)
+//                        the character that end 0 or 1 took at t came from
 //
 // All of them know the future as far as it is decided: characters already
 // scheduled are listed with their (later) times.
@@ -43,6 +46,10 @@ class NullModemLine {
   const std::vector<SerialChar>& sentBy(int end) const;
   std::vector<ReceivedChar> receivedBy(int end) const;
   std::vector<LevelChange> transmitData(int end) const;
+  Time cutLossAt(int end, const SerialChar& c) const { return directions_[end].cutLossAt(c); }
+  const SerialChar* sentCharReceivedAt(int end, Time arrival) const {
+    return directions_[1 - end].sentCharReceivedAt(arrival);
+  }
 
  private:
   // The line as one end drives it: its own direction out, the other one in.

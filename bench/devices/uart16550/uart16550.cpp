@@ -187,6 +187,7 @@ uint8_t Uart16550::read(int offset, Time t) {
 
 void Uart16550::write(int offset, uint8_t value, Time t) {
   catchUp(t);
+  programmed_ = true;
   const Registers before = regs_;
   uint8_t written = value;
   const Action action = serve(regs_, offset, true, written, t, transmitterAt(t));

@@ -76,6 +76,8 @@ class Uart16550 final : public SerialEndpoint {
   const std::vector<OverrunLoss>& overruns() const { return overruns_; }
   std::vector<OverrunLoss> overrunsUntil(Time t) const;
 
+  // Whether any register has been written.
+  bool programmed() const { return programmed_; }
   bool dtr() const;
   bool rts() const;
   void onMisuse(MisuseReport report) { misuse_ = std::move(report); }
@@ -160,6 +162,7 @@ class Uart16550 final : public SerialEndpoint {
   SerialOutput* output_ = nullptr;
   MisuseReport misuse_;
   std::vector<OverrunLoss> overruns_;
+  bool programmed_ = false;
 };
 
 }  // namespace bench
