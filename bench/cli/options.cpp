@@ -192,9 +192,10 @@ options:
                                         sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
-                                        in us, from, to, byte, and "lost cut
-                                        T" or "lost overrun T" (us) for one
-                                        the receiving UART did not get
+                                        in us, from, to, byte; then "lost cut
+                                        T" (us) for one a cut took, "lost
+                                        overrun T" for one the receiving
+                                        UART's full FIFO dropped
                         line-N-K.vcd    both ends' transmit data, for a
                                         logic analyser's UART decoder
                         uart-N-K.json   per UART in use (program N's COMk):

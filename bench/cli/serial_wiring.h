@@ -35,8 +35,9 @@ class SerialWiring {
 
   // `ends` holds each program's end time, program 1 first. For every line,
   // named after its first end: line-N-K.log, a line per character,
-  // "START_US END_US FROM TO BYTE", followed by "lost cut AT_US" or "lost
-  // overrun AT_US" for a character the receiving UART did not get; and
+  // "START_US END_US FROM TO BYTE", followed by "lost cut AT_US" for a
+  // character a cut took or "lost overrun AT_US" for one the receiving
+  // UART's full FIFO dropped; and
   // line-N-K.vcd, both ends' transmit data. For every UART in use:
   // uart-N-K.json (see uart_report.h).
   void writeReports(const OutDir& out, const std::vector<Time>& ends) const;
