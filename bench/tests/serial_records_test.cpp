@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,11 +72,11 @@ TEST(SerialRecords, BytesLostToAFullReceiveFifoAreMarked) {
 // A byte a second; two cuts, the second inside the first: nothing gets
 // through from the first cut to the end of the last.
 TEST(SerialRecords, BytesLostToOverlappingCutsAreMarked) {
-  std::string peer;
-  for (int i = 1; i <= 25; ++i) peer += "@" + std::to_string(i) + " \"" + static_cast<char>('a' + i - 1) + "\"\n";
+  std::ostringstream peer;
+  for (int i = 1; i <= 25; ++i) peer << '@' << i << " \"" << static_cast<char>('a' + i - 1) << "\"\n";
   auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--cut", "1:1@5.5-20.5",
                                     "--cut", "1:1@10.5-15.5", "--until", "26", "comchat"},
-                                   {{"keys.txt", kCom1At9600}, {"peer.txt", peer}});
+                                   {{"keys.txt", kCom1At9600}, {"peer.txt", peer.str()}});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(receivedRow(run), "abcdeuvwxy");
   const std::vector<Loss> lost = lossesInLog(serialbench::lineBytes(run));
