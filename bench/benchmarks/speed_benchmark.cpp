@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <sstream>
 #include <string>
 
 #include "bench_harness.h"
@@ -75,8 +76,28 @@ void ComchatReceivingAt115200(benchmark::State& state) {
           {{"keys.txt", "\"1\" Enter \"1\" Enter"}, {"peer.txt", stream}});
 }
 
+// comwatch against a peer at 9600 that answers its probes, with a line from
+// the peer every 7 s, a key every 11 s and the cable pulled for 2 s every
+// minute, for 10 minutes.
+void ComwatchPeerWithCutsTenMinutes(benchmark::State& state) {
+  std::ostringstream peer, keys;
+  peer << "speed=9600 echo-nul\n";
+  keys << "\"1\" Enter \"5\" Enter\n";
+  for (int t = 7, n = 0; t < 600; t += 7, ++n) peer << '@' << t << " \"line " << n << " from the peer\" 0x0d 0x0a\n";
+  for (int t = 11; t < 600; t += 11) keys << '@' << t << " \"k\"\n";
+  std::vector<std::string> args = {"--until", "600", "--keys", "keys.txt", "--peer", "1:1:peer.txt"};
+  for (int t = 60; t < 600; t += 60) {
+    std::ostringstream cut;
+    cut << "1:1@" << t << ".5-" << t + 2 << ".5";
+    args.insert(args.end(), {"--cut", cut.str()});
+  }
+  args.push_back("comwatch");
+  measure(state, args, {{"peer.txt", peer.str()}, {"keys.txt", keys.str()}});
+}
+
 }  // namespace
 
+BENCHMARK(ComwatchPeerWithCutsTenMinutes)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TwoIdleComwatchSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ComchatReceivingAt115200)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CellprogReadWriteReadBack)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

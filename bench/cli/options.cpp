@@ -185,7 +185,7 @@ options:
                         speed=BPS     its speed (default 9600), 8N1
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
-                      to T2 (seconds)
+                      to T2 (seconds); cuts may overlap
   --until SECONDS     virtual-time limit. Without it a scripted run ends when
                       every program has ended or waits for a key or an input
                       that will never come.
@@ -210,9 +210,16 @@ options:
                                         PulseView or sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
-                                        in us, from, to, byte
+                                        in us, from, to, byte; then "lost cut
+                                        T" (us) for one a cut took, "lost
+                                        overrun T" for one the receiving
+                                        UART's full FIFO dropped
                         line-N-K.vcd    both ends' transmit data, for a
                                         logic analyser's UART decoder
+                        uart-N-K.json   per UART in use (program N's COMk):
+                                        its overruns, every byte it lost
+                                        (time, byte, by overrun or cut) and
+                                        writes it could not take
                         keyboard.json   the bytes the keyboard received, its
                                         answers, typematic delay and rate,
                                         and its three lights

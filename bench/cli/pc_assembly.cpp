@@ -93,7 +93,11 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
-    setup.pc->onDescribe([controller] { return describeKeyboard(controller->keyboard()); });
+    setup.pc->onDescribe([controller, serial = assembly.serial, number] {
+      std::vector<std::string> lines = describeKeyboard(controller->keyboard());
+      for (std::string& line : serial->describe(number)) lines.push_back(std::move(line));
+      return lines;
+    });
     setup.pc->add(std::move(keyboard));
 
     setup.pc->add(std::make_unique<InterruptMask>());
@@ -115,9 +119,9 @@ void Assembly::openTraces(OutDir& out) {
 }
 
 void Assembly::writeReports(const BenchRun& run, OutDir& out) {
-  Time end = 0;
-  for (size_t i = 0; i < run.programCount(); ++i) end = std::max(end, run.end(i).time);
-  serial->writeReports(out, end);
+  std::vector<Time> ends;
+  for (size_t i = 0; i < run.programCount(); ++i) ends.push_back(run.end(i).time);
+  serial->writeReports(out, ends);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
     if (devices[i].frames) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
@@ -81,8 +82,6 @@ std::string micros(Time t) {
 }  // namespace
 
 void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]) {
-  uarts_.resize(std::max<size_t>(uarts_.size(), program));
-  taken_.resize(uarts_.size());
   for (int com = 0; com < 4; ++com) {
     if (biosCom[com] == 0) continue;
     for (unsigned port = biosCom[com]; port < biosCom[com] + 8u; ++port)
@@ -94,39 +93,38 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
                       com + 1, biosCom[com], port);
         throw std::runtime_error(text);
       }
-    auto uart = std::make_shared<Uart16550>();
-    uarts_[program - 1][com] = uart;
-    pc.add(std::make_unique<UartPort>(biosCom[com], uart));
+    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}});
+    c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
+    pc.add(std::make_unique<UartPort>(c.base, c.uart));
   }
 }
 
-std::shared_ptr<Uart16550>& SerialWiring::uart(PortName port) {
-  if (port.program < 1 || port.program > static_cast<int>(uarts_.size()) || port.com < 1 || port.com > 4 ||
-      !uarts_[port.program - 1][port.com - 1])
-    throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" +
-                             std::to_string(port.com) + " (see --bios-com)");
-  return uarts_[port.program - 1][port.com - 1];
+SerialWiring::Com& SerialWiring::find(PortName port) {
+  for (Com& c : coms_)
+    if (c.name.program == port.program && c.name.com == port.com) return c;
+  throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" +
+                           std::to_string(port.com) + " (see --bios-com)");
 }
 
-void SerialWiring::markTaken(PortName port) {
-  uart(port);
-  bool& taken = taken_[port.program - 1][port.com - 1];
-  if (taken) throw std::runtime_error("COM" + std::to_string(port.com) + " of program " +
-                                      std::to_string(port.program) + " is wired twice");
-  taken = true;
+SerialWiring::Com& SerialWiring::take(PortName port) {
+  Com& c = find(port);
+  if (c.taken) throw std::runtime_error("COM" + std::to_string(port.com) + " of program " +
+                                        std::to_string(port.program) + " is wired twice");
+  c.taken = true;
+  return c;
 }
 
 void SerialWiring::connect(PortName a, PortName b) {
-  markTaken(a);
-  markTaken(b);
-  lines_.push_back({a, a.text(), b.text(), std::make_unique<NullModemLine>(*uart(a), *uart(b))});
+  Com& first = take(a);
+  Com& second = take(b);
+  lines_.push_back({a, a.text(), b.text(), {&first, &second}, std::make_unique<NullModemLine>(*first.uart, *second.uart)});
 }
 
 void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions) {
-  markTaken(port);
+  Com& com = take(port);
   auto peer = std::make_shared<ScriptedPeer>(std::move(script));
   peers_.push_back(peer);
-  lines_.push_back({port, port.text(), "peer", std::make_unique<NullModemLine>(*uart(port), *peer)});
+  lines_.push_back({port, port.text(), "peer", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *peer)});
   // Its script goes on the line a window at a time, at the start of each
   // window that has characters in it.
   constexpr Time kWindow = 10 * kMillisecond;
@@ -151,24 +149,71 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
   throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
 }
 
-void SerialWiring::writeReports(OutDir& out, Time end) const {
+std::vector<std::string> SerialWiring::describe(int program) const {
+  std::vector<std::string> lines;
+  for (const Com& c : coms_) {
+    if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
+    for (std::string& line : describeUart(c.name.com, c.base, *c.uart)) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {
+  std::vector<UartLoss> lost;
+  for (const OverrunLoss& o : com.uart->overrunsUntil(until)) lost.push_back({o.at, o.data, "overrun"});
+  for (const Line& l : lines_) {
+    for (int end = 0; end < 2; ++end) {
+      if (l.ends[end] != &com) continue;
+      for (const SerialChar& c : l.line->sentBy(1 - end))
+        if (Time at = l.line->cutLossAt(1 - end, c); at <= until) lost.push_back({at, c.data, "cut"});
+    }
+  }
+  return lost;
+}
+
+void SerialWiring::writeReports(OutDir& out, const std::vector<Time>& ends) const {
+  const Time last = ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end());
   for (const Line& l : lines_) {
     std::string name = "line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com);
     auto vcd = out.create(name + ".vcd");
-    writeTrace(l, vcd->stream(), end);
+    writeTrace(l, vcd->stream(), last);
     vcd->commit();
     auto log = out.create(name + ".log");
-    std::vector<std::pair<const SerialChar*, int>> all;
-    for (int end = 0; end < 2; ++end)
-      for (const SerialChar& c : l.line->sentBy(end)) all.emplace_back(&c, end);
-    std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first->start < b.first->start; });
-    for (auto& [c, end] : all) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, "%02x", c->data);
-      log->stream() << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName)
-                    << " " << (end == 0 ? l.secondName : l.firstName) << " " << byte << "\n";
-    }
+    writeLog(l, log->stream(), ends);
     log->commit();
+  }
+  for (const Com& c : coms_) {
+    if (!(c.taken || c.uart->programmed())) continue;
+    const Time end = ends.at(c.name.program - 1);
+    out.write("uart-" + std::to_string(c.name.program) + "-" + std::to_string(c.name.com) + ".json",
+              uartRecordJson(c.base, c.uart->overrunsUntil(end).size(), lossesOf(c, end), c.misuse));
+  }
+}
+
+// Every character both ends sent, in order of start, each lost one marked.
+void SerialWiring::writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const {
+  std::map<const SerialChar*, Time> overrun;
+  for (int end = 0; end < 2; ++end) {
+    if (const Com* c = l.ends[end]) {
+      for (const OverrunLoss& o : c->uart->overrunsUntil(ends.at(c->name.program - 1)))
+        if (const SerialChar* sent = l.line->sentCharReceivedAt(end, o.arrival)) overrun.emplace(sent, o.at);
+    }
+  }
+  std::vector<std::pair<const SerialChar*, int>> all;
+  for (int end = 0; end < 2; ++end)
+    for (const SerialChar& c : l.line->sentBy(end)) all.emplace_back(&c, end);
+  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first->start < b.first->start; });
+  for (auto& [c, end] : all) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, "%02x", c->data);
+    out << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName) << " "
+        << (end == 0 ? l.secondName : l.firstName) << " " << byte;
+    if (Time cut = l.line->cutLossAt(end, *c); cut != kNever) {
+      out << " lost cut " << micros(cut);
+    } else if (auto o = overrun.find(c); o != overrun.end()) {
+      out << " lost overrun " << micros(o->second);
+    }
+    out << "\n";
   }
 }
 

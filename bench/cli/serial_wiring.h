@@ -4,6 +4,7 @@
 // peers on ports, cuts of a line at set times, and the records of what
 // crossed each line.
 #include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/bench_run.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/serial_peer/scripted_peer.h"
+#include "cli/uart_report.h"
 #include "devices/uart16550/uart16550.h"
 #include "output/out_dir.h"
 
@@ -29,23 +31,43 @@ class SerialWiring {
   void attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
-  // line-N-K.log for every line, named after its first end: a line per
-  // character, "START_US END_US FROM TO BYTE"; and line-N-K.vcd, both ends'
-  // transmit data until `end`.
-  void writeReports(OutDir& out, Time end) const;
+  // The panel's lines for the UARTs of `program` in use (wired to a line or
+  // programmed).
+  std::vector<std::string> describe(int program) const;
+
+  // `ends` holds each program's end time, program 1 first. For every line,
+  // named after its first end: line-N-K.log, a line per character,
+  // "START_US END_US FROM TO BYTE", followed by "lost cut AT_US" for a
+  // character a cut took or "lost overrun AT_US" for one the receiving
+  // UART's full FIFO dropped; and
+  // line-N-K.vcd, both ends' transmit data. For every UART in use:
+  // uart-N-K.json (see uart_report.h).
+  void writeReports(OutDir& out, const std::vector<Time>& ends) const;
 
  private:
+  struct Com {
+    PortName name;
+    uint16_t base;
+    std::shared_ptr<Uart16550> uart;
+    bool taken = false;
+    std::vector<UartMisuse> misuse;
+  };
   struct Line {
     PortName first;
     std::string firstName, secondName;
+    std::array<const Com*, 2> ends;  // nullptr for a scripted peer
     std::unique_ptr<NullModemLine> line;
   };
+  // What the UART of `com` lost by `until`, from the line into it too.
+  std::vector<UartLoss> lossesOf(const Com& com, Time until) const;
+  void writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const;
   void writeTrace(const Line& l, std::ostream& out, Time end) const;
-  std::shared_ptr<Uart16550>& uart(PortName port);
-  void markTaken(PortName port);
+  // Throw std::runtime_error with one line for a port without a UART, or
+  // (take) one already taken.
+  Com& find(PortName port);
+  Com& take(PortName port);
 
-  std::vector<std::array<std::shared_ptr<Uart16550>, 4>> uarts_;  // by program, by COM
-  std::vector<std::array<bool, 4>> taken_;
+  std::deque<Com> coms_;  // stable, for the misuse reports
   std::vector<std::shared_ptr<ScriptedPeer>> peers_;
   std::vector<Line> lines_;
 };

@@ -45,9 +45,14 @@ bool isRecordName(std::string_view name) {
   if (name == "ports.log" || isDeviceRecord(name)) return true;
   std::string_view rest = name;
   if (eat(rest, "program-")) return eatNumber(rest) && rest == ".json";
-  if (eat(rest, "line-"))
-    return eatNumber(rest) && rest.size() == 6 && rest[0] == '-' && rest[1] >= '1' && rest[1] <= '4' &&
-           (rest.substr(2) == ".log" || rest.substr(2) == ".vcd");
+  // line-N-K.log, line-N-K.vcd and uart-N-K.json: program N's COMK.
+  auto comRecord = [&](std::string_view stem, auto extensionFits) {
+    return eat(rest, stem) && eatNumber(rest) && rest.size() >= 2 && rest[0] == '-' && rest[1] >= '1' &&
+           rest[1] <= '4' && extensionFits(rest.substr(2));
+  };
+  if (name.starts_with("line-"))
+    return comRecord("line-", [](std::string_view e) { return e == ".log" || e == ".vcd"; });
+  if (name.starts_with("uart-")) return comRecord("uart-", [](std::string_view e) { return e == ".json"; });
   return false;
 }
 

@@ -90,8 +90,9 @@ std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, const std::str
     std::istringstream fields(line);
     LineByte b;
     unsigned value;
-    if (fields >> b.start >> b.end >> b.from >> b.to >> std::hex >> value) {
+    if (fields >> b.start >> b.end >> b.from >> b.to >> std::hex >> value >> std::dec) {
       b.value = static_cast<uint8_t>(value);
+      if (std::string word; fields >> word && word == "lost") fields >> b.lost >> b.lostAt;
       bytes.push_back(b);
     }
   }

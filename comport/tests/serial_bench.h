@@ -11,7 +11,8 @@
 //                             after a read with bit 5 set or 1 ms after the 50th
 //   writesTo(log, port)       indexes of the writes to port
 //   benchHasSerialLines()     pcbench --help mentions --line
-//   lineBytes(run, name)      line-NAME.log: every character on that line
+//   lineBytes(run, name)      line-NAME.log: every character on that line,
+//                             with how and when the receiver lost it, if it did
 //   bytesFrom(bytes, end)     the bytes one end sent ("1:1" for program 1's
 //                             COM1, "peer" for a scripted peer), as a string
 #include <cstdint>
@@ -41,6 +42,8 @@ struct LineByte {
   double start, end;  // us
   std::string from, to;
   uint8_t value;
+  std::string lost;  // "cut", "overrun" or empty
+  double lostAt = 0;  // us
 };
 
 std::vector<LineByte> lineBytes(const testsupport::BenchRun& run, const std::string& name = "1-1");

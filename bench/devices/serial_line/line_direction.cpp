@@ -23,13 +23,17 @@ void LineDirection::setBreak(Time t, bool on) {
 }
 
 void LineDirection::resample(Time t) {
-  receiver_.withdrawAfter(t);
-  while (!sampled_.empty() && sampled_.back().received.arrival > t) sampled_.pop_back();
+  bool withdrawn = false;
+  while (!sampled_.empty() && sampled_.back().received.arrival > t) {
+    withdrawn = withdrawn || sampled_.back().delivered;
+    sampled_.pop_back();
+  }
+  if (withdrawn) receiver_.withdrawAfter(t);
   SamplerState state = sampled_.empty() ? SamplerState{} : sampled_.back().next;
   const SerialFormat format = receiver_.receiveFormat();
   while (auto got = sampleNextChar(state, *this, format)) {
-    const bool delivered = !overlapsCut(got->startEdge, got->received.arrival);
-    sampled_.push_back({got->received, delivered, got->next});
+    const bool delivered = cutLossAt(got->startEdge, got->received.arrival) == kNever;
+    sampled_.push_back({got->received, got->startEdge, delivered, got->next});
     if (delivered) receiver_.deliver(got->received);
     state = got->next;
   }
@@ -49,24 +53,49 @@ Time LineDirection::windowEnd(const CutWindow& w) const {
   return c != nullptr && c->start < w.to ? c->end() : w.to;
 }
 
-bool LineDirection::overlapsCut(Time from, Time to) const {
-  return std::any_of(cuts_.begin(), cuts_.end(),
-                     [&](const CutWindow& w) { return from < windowEnd(w) && to > w.from; });
-}
-
-bool LineDirection::level(Time t) const {
+Time LineDirection::cutLossAt(Time from, Time to) const {
   for (const CutWindow& w : cuts_) {
-    if (w.from <= t && t < windowEnd(w)) return true;
+    if (from < windowEnd(w) && to > w.from) return std::max(from, w.from);
   }
-  return sent_.level(t);
+  return kNever;
 }
 
+Time LineDirection::cutLossAt(const SerialChar& c) const { return cutLossAt(c.start, c.end()); }
+
+const SerialChar* LineDirection::sentCharReceivedAt(Time arrival) const {
+  auto s = std::lower_bound(sampled_.begin(), sampled_.end(), arrival,
+                            [](const Sampled& x, Time t) { return x.received.arrival < t; });
+  if (s == sampled_.end() || s->received.arrival != arrival || !s->delivered) return nullptr;
+  return sent_.charAt(s->startEdge);
+}
+
+// The end of the cuts that hold the line at `t`, windows that meet or
+// overlap taken together; `t` itself when no cut holds it.
+Time LineDirection::cutUntil(Time t) const {
+  Time until = t;
+  for (bool grown = true; grown && until != kNever;) {
+    grown = false;
+    for (const CutWindow& w : cuts_) {
+      const Time end = windowEnd(w);
+      if (w.from <= until && until < end) {
+        until = end;
+        grown = true;
+      }
+    }
+  }
+  return until;
+}
+
+bool LineDirection::level(Time t) const { return cutUntil(t) > t || sent_.level(t); }
+
+// Inside a cut the level stays high whatever is sent, so the walk jumps to
+// the cut's end: sampling across a cut costs nothing per character sent
+// meanwhile.
 Time LineDirection::nextChange(Time t) const {
+  if (const Time until = cutUntil(t); until > t) return until;
   Time next = sent_.nextChange(t);
   for (const CutWindow& w : cuts_) {
-    const Time end = windowEnd(w);
     if (w.from > t) next = std::min(next, w.from);
-    if (end > t) next = std::min(next, end);
   }
   return next;
 }

@@ -42,6 +42,11 @@ class LineDirection final : public LineLevels {
   const TransmitWaveform& transmitted() const { return sent_; }
   // What the receiver takes, as far as the waveform is known.
   std::vector<ReceivedChar> received() const;
+  // When a cut takes a character sent on this direction; kNever if none does.
+  Time cutLossAt(const SerialChar& c) const;
+  // The character on the line when the receiver began taking the one it
+  // had complete at `arrival`; nullptr if it took none then.
+  const SerialChar* sentCharReceivedAt(Time arrival) const;
 
   // The receive data signal.
   bool level(Time t) const override;
@@ -50,12 +55,14 @@ class LineDirection final : public LineLevels {
  private:
   struct Sampled {
     ReceivedChar received;
+    Time startEdge;
     bool delivered;  // false when lost to a cut
     SamplerState next;
   };
 
   Time windowEnd(const CutWindow& w) const;
-  bool overlapsCut(Time from, Time to) const;
+  Time cutUntil(Time t) const;
+  Time cutLossAt(Time from, Time to) const;
 
   SerialEndpoint& receiver_;
   const std::vector<CutWindow>& cuts_;

@@ -16,13 +16,13 @@ NullModemLine::~NullModemLine() {
 }
 
 void NullModemLine::cut(Time at) {
-  if (isCut()) return;
+  if (cutsHeld_++ > 0) return;
   cuts_.push_back({at, kNever});
   resampleBoth(at);
 }
 
 void NullModemLine::restore(Time at) {
-  if (!isCut()) return;
+  if (cutsHeld_ == 0 || --cutsHeld_ > 0) return;
   cuts_.back().to = at;
   resampleBoth(at);
 }

@@ -15,6 +15,9 @@
 //   sentBy(end)          every character end 0 or 1 put on the line (a trace)
 //   receivedBy(end)      every character end 0 or 1 takes from the line
 //   transmitData(end)    end 0's or 1's transmit data as level changes (a VCD)
+//   cutLossAt(end, c)    when a cut took character c that `end` sent, or kNever
+//   sentCharReceivedAt(end, t)
+//                        the character that end 0 or 1 took at t came from
 //
 // All of them know the future as far as it is decided: characters already
 // scheduled are listed with their (later) times.
@@ -34,14 +37,19 @@ class NullModemLine {
   NullModemLine(const NullModemLine&) = delete;
   NullModemLine& operator=(const NullModemLine&) = delete;
 
-  // Both are called no later than `at`, in time order; cutting a cut line or
-  // restoring a whole one does nothing.
+  // Both are called no later than `at`, in time order. Cuts may overlap: the
+  // line carries nothing from the first cut until every cut is restored.
+  // Restoring a whole line does nothing.
   void cut(Time at);
   void restore(Time at);
 
   const std::vector<SerialChar>& sentBy(int end) const;
   std::vector<ReceivedChar> receivedBy(int end) const;
   std::vector<LevelChange> transmitData(int end) const;
+  Time cutLossAt(int end, const SerialChar& c) const { return directions_[end].cutLossAt(c); }
+  const SerialChar* sentCharReceivedAt(int end, Time arrival) const {
+    return directions_[1 - end].sentCharReceivedAt(arrival);
+  }
 
  private:
   // The line as one end drives it: its own direction out, the other one in.
@@ -58,11 +66,11 @@ class NullModemLine {
     LineDirection& in_;
   };
 
-  bool isCut() const { return !cuts_.empty() && cuts_.back().to == kNever; }
   void resampleBoth(Time t);
 
   std::array<SerialEndpoint*, 2> ends_;
-  std::vector<CutWindow> cuts_;
+  std::vector<CutWindow> cuts_;  // apart from one another, in time order
+  int cutsHeld_ = 0;             // cuts not yet restored
   std::array<LineDirection, 2> directions_;  // directions_[i] is sent by end i
   std::array<Port, 2> ports_;
 };

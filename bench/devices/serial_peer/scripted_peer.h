@@ -3,15 +3,19 @@
 // its script at their times and, in echo mode, answers every NUL it
 // receives with a NUL.
 //
-// Everything goes on the line ahead of time, as the line wants it: the
-// script's bytes once released, an answer as soon as the NUL it answers is
-// delivered. When the line takes deliveries back, the answers to them are
-// taken back too, and whatever was to follow is sent again.
+// Script bytes and answers go out first come, first served by the time they
+// may start (a script byte before an answer due at the same time), each
+// starting no earlier than the one before it ends.
 //
-// A peer that answers nothing hands its script over in windows of time
-// (release), so that a long stream is not all on the line from the start; a
-// peer that answers releases it all at once, as answers and script bytes
-// follow one another.
+// Everything goes on the line ahead of time, as the line wants it: script
+// bytes once released (the script is handed over in windows of time, so that
+// a long stream is not all on the line from the start), an answer as soon as
+// the NUL it answers is delivered. A script byte is released when its start
+// without any answer lies before the release; what follows an unreleased
+// byte waits for it, as it would on the line. When the line takes deliveries
+// back, the answers to them are taken back too, and whatever was to follow
+// is sent again. Only what lies after the change is sent again, so the work
+// per character does not grow with the script still to come.
 #include <vector>
 
 #include "devices/serial_line/serial_endpoint.h"
@@ -23,26 +27,43 @@ class ScriptedPeer final : public SerialEndpoint {
  public:
   explicit ScriptedPeer(PeerScript script);
 
-  // The start times of the script's characters, in order.
-  std::vector<Time> scriptStarts() const;
-  // Script characters starting before `until` may go on the line now.
+  // The start times of the script's characters without any answer, in order.
+  const std::vector<Time>& scriptStarts() const { return scriptStarts_; }
+  // Script characters starting before `until` (without any answer) may go on
+  // the line now.
   void release(Time until);
 
-  SerialFormat receiveFormat() const override { return format(script_.divisor); }
+  SerialFormat receiveFormat() const override { return SerialFormat{script_.divisor}; }
   void deliver(const ReceivedChar& c) override;
   void withdrawAfter(Time t) override;
   void attach(SerialOutput* output) override;
 
  private:
-  static SerialFormat format(uint32_t divisor) { return SerialFormat{divisor}; }
-  // Sends, back to back from `from` on, the script's bytes and the answers.
-  void sendFrom(Time from);
+  struct Pending {
+    Time notBefore;
+    uint32_t divisor;
+    uint8_t byte;
+  };
+  // A character on the line, with how many script bytes and answers have
+  // gone out up to and including it.
+  struct Placed {
+    SerialChar c;
+    size_t scriptDone;
+    size_t answersDone;
+  };
+
+  // Takes back what starts at `from` or later and sends it again.
+  void resendFrom(Time from);
+  // Sends what may follow the last character on the line.
+  void extend();
 
   PeerScript script_;
-  SerialOutput* output_ = nullptr;
-  std::vector<Time> answers_;  // arrival times of the NULs being answered
+  std::vector<Pending> pending_;   // the script's bytes, by the time they may start
+  std::vector<Time> scriptStarts_;  // pending_'s starts without answers
+  std::vector<Time> answers_;       // arrival times of the NULs being answered
+  std::vector<Placed> placed_;      // what is on the line, in order
   Time released_ = 0;
-  std::vector<SerialChar> scriptChars_;  // the script alone, as scheduled
+  SerialOutput* output_ = nullptr;
 };
 
 }  // namespace bench

@@ -6,22 +6,24 @@ namespace bench {
 
 using namespace uart;
 
-void ReceiveFifo::take(const ReceivedChar& c, bool fifoMode) {
+std::optional<OverrunLoss> ReceiveFifo::take(const ReceivedChar& c, bool fifoMode) {
   const uint8_t errors = (c.parityError ? kLsrParityError : 0) |
                          (c.framingError ? kLsrFramingError : 0) |
                          (c.breakIndication ? kLsrBreak : 0);
   if (count_ == (fifoMode ? kDepth : 1)) {
     errors_ |= kLsrOverrun;
-    if (fifoMode) return;
-    slots_[head_] = {c.data, errors};
+    if (fifoMode) return OverrunLoss{c.arrival, c.arrival, c.data};
+    const OverrunLoss lost{c.arrival, slots_[head_].arrival, slots_[head_].data};
+    slots_[head_] = {c.data, errors, c.arrival};
     showTopErrors();
-    return;
+    return lost;
   }
-  slots_[(head_ + count_) % kDepth] = {c.data, errors};
+  slots_[(head_ + count_) % kDepth] = {c.data, errors, c.arrival};
   ++count_;
   errorInFifo_ = errorInFifo_ || errors != 0;
   lastActivity_ = c.arrival;
   if (count_ == 1) showTopErrors();
+  return std::nullopt;
 }
 
 uint8_t ReceiveFifo::pop(Time t) {

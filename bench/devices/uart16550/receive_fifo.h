@@ -7,20 +7,31 @@
 // line status register when the byte reaches the top of the FIFO, and bit 7
 // tells that some byte in the FIFO came with an error. Reading the line status
 // register clears the error bits. A byte arriving while the FIFO is full is
-// lost and sets overrun; with FIFOs off it replaces the unread byte instead.
+// lost and sets overrun; with FIFOs off it replaces the unread byte instead,
+// which is lost. take() tells which byte an overrun lost.
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "core/time.h"
 #include "devices/serial_line/serial_char.h"
 
 namespace bench {
 
+// A byte lost to an overrun: when, and the byte with its own arrival.
+struct OverrunLoss {
+  Time at;
+  Time arrival;
+  uint8_t data;
+  bool operator==(const OverrunLoss&) const = default;
+};
+
 class ReceiveFifo {
  public:
   static constexpr int kDepth = 16;
 
-  void take(const ReceivedChar& c, bool fifoMode);
+  // The byte an overrun lost, if `c` found the FIFO full.
+  std::optional<OverrunLoss> take(const ReceivedChar& c, bool fifoMode);
   // What a read of the receive buffer register gives: the top byte, popped,
   // or the last byte read again when there is none.
   uint8_t pop(Time t);
@@ -43,6 +54,7 @@ class ReceiveFifo {
   struct Entry {
     uint8_t data = 0;
     uint8_t errors = 0;  // line status bits not yet shown
+    Time arrival = 0;
     bool operator==(const Entry&) const = default;
   };
 

@@ -187,6 +187,7 @@ uint8_t Uart16550::read(int offset, Time t) {
 
 void Uart16550::write(int offset, uint8_t value, Time t) {
   catchUp(t);
+  programmed_ = true;
   const Registers before = regs_;
   uint8_t written = value;
   const Action action = serve(regs_, offset, true, written, t, transmitterAt(t));
@@ -254,17 +255,27 @@ Uart16550::TransmitterStatus Uart16550::transmitterAt(Time t) const {
 }
 
 // Takes into the FIFO of `r` the characters from incoming_[next] on that have
-// arrived by `t`; returns the index of the first one still to come.
-size_t Uart16550::absorbArrivals(Registers& r, size_t next, Time t) const {
+// arrived by `t`, adding to `lost` what overruns lose; returns the index of
+// the first one still to come.
+size_t Uart16550::absorbArrivals(Registers& r, size_t next, Time t, std::vector<OverrunLoss>* lost) const {
   for (; next < incoming_.size() && incoming_[next].c.arrival <= t; ++next) {
     // In loopback the receiver hears only its own transmitter, otherwise only the line.
-    if (incoming_[next].looped == loopback(r)) r.rx.take(incoming_[next].c, r.fifosOn);
+    if (incoming_[next].looped != loopback(r)) continue;
+    std::optional<OverrunLoss> overrun = r.rx.take(incoming_[next].c, r.fifosOn);
+    if (overrun && lost) lost->push_back(*overrun);
   }
   return next;
 }
 
+std::vector<OverrunLoss> Uart16550::overrunsUntil(Time t) const {
+  std::vector<OverrunLoss> lost = overruns_;
+  Registers r = regs_;
+  absorbArrivals(r, 0, t, &lost);
+  return lost;
+}
+
 void Uart16550::catchUp(Time t) {
-  incoming_.erase(incoming_.begin(), incoming_.begin() + absorbArrivals(regs_, 0, t));
+  incoming_.erase(incoming_.begin(), incoming_.begin() + absorbArrivals(regs_, 0, t, &overruns_));
   while (!outgoing_.empty() && outgoing_.front().end <= t) outgoing_.pop_front();
 }
 

@@ -31,6 +31,8 @@
 //   readHasSideEffects(offset, t)  whether a read at t would change the chip
 //   dtr(), rts()                   the modem control outputs
 //   onMisuse(report)               where to report writes the chip cannot take
+//   overruns(), overrunsUntil(t)   the bytes lost to overruns by the last
+//                                  access, or by t
 //   attach(output)                 where transmitted characters go (a line)
 //   deliver(c), withdrawAfter(t)   from the line: a character that will arrive
 //                                  at c.arrival, later than the last access;
@@ -42,6 +44,7 @@
 #include <functional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/time.h"
 #include "devices/serial_line/serial_endpoint.h"
@@ -69,6 +72,12 @@ class Uart16550 final : public SerialEndpoint {
   };
   std::vector<Upcoming> upcomingCharacters(Time from, size_t most) const;
 
+  // Bytes lost because the receive FIFO (or buffer) was full, in time order.
+  const std::vector<OverrunLoss>& overruns() const { return overruns_; }
+  std::vector<OverrunLoss> overrunsUntil(Time t) const;
+
+  // Whether any register has been written.
+  bool programmed() const { return programmed_; }
   bool dtr() const;
   bool rts() const;
   void onMisuse(MisuseReport report) { misuse_ = std::move(report); }
@@ -135,7 +144,7 @@ class Uart16550 final : public SerialEndpoint {
   static Time timeoutDeadline(const Registers& r);
 
   TransmitterStatus transmitterAt(Time t) const;
-  size_t absorbArrivals(Registers& r, size_t next, Time t) const;
+  size_t absorbArrivals(Registers& r, size_t next, Time t, std::vector<OverrunLoss>* lost = nullptr) const;
   void catchUp(Time t);
   Snapshot snapshotAt(Time t) const;
   Time nextEventAfter(const Snapshot& s) const;
@@ -152,6 +161,8 @@ class Uart16550 final : public SerialEndpoint {
   std::deque<Outgoing> outgoing_;  // in the FIFO or the shift register, by start
   SerialOutput* output_ = nullptr;
   MisuseReport misuse_;
+  std::vector<OverrunLoss> overruns_;
+  bool programmed_ = false;
 };
 
 }  // namespace bench

@@ -22,8 +22,8 @@ TEST(TerminalFrontend, DrawsTheFocusedProgramWithThePanelAndLeavesOnCtrlRightBra
                                     out.string() + " comchat comchat",
                                 110, 30);
   ASSERT_TRUE(tmux.waitFor("program 1 of 2")) << tmux.capture();
-  EXPECT_TRUE(tmux.waitFor("COM1 at 3f8")) << tmux.capture();
-  EXPECT_NE(tmux.capture().find("Выберите используемый порт:"), std::string::npos) << tmux.capture();
+  EXPECT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("COM1 at 3f8"), std::string::npos) << tmux.capture();
   tmux.sendKeys("1 C-t");
   EXPECT_TRUE(tmux.waitFor("program 2 of 2")) << tmux.capture();
   tmux.sendKeys("C-]");

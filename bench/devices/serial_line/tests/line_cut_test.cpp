@@ -55,6 +55,20 @@ TEST(LineCut, CharactersOverlappingACutAreLost) {
   }
 }
 
+// Two cuts of one line, the second inside the first: the end of the inner
+// one leaves the line cut until the outer one ends.
+TEST(LineCut, OverlappingCutsHoldTheLineUntilTheLastRestore) {
+  ScriptedEnd sender({12}), receiver({12});
+  NullModemLine line(sender, receiver);
+  sendFive(sender);
+  line.cut(1500 * kMicrosecond);
+  line.cut(2500 * kMicrosecond);
+  line.restore(4500 * kMicrosecond);
+  EXPECT_EQ(dataOf(receiver.received), "a") << "still cut after the inner restore";
+  line.restore(6500 * kMicrosecond);
+  EXPECT_EQ(dataOf(receiver.received), "ae");
+}
+
 TEST(LineCut, ACutWithdrawsWhatAReceiverWasToldIsComing) {
   using namespace uart;
   ScriptedEnd sender({12});

@@ -18,23 +18,28 @@ TEST(UartReceive, ExcessBytesAreLostAndSetOverrunUntilLsrIsRead) {
     uint8_t fifoControl;
     int sent;
     std::vector<uint8_t> kept;
+    OverrunLoss lost;  // with FIFOs off the unread byte is the one lost
   };
   std::vector<uint8_t> firstSixteen;
   for (int i = 1; i <= 16; ++i) firstSixteen.push_back(static_cast<uint8_t>(i));
-  for (const Case& c : {Case{0x07, 17, firstSixteen}, Case{0x00, 2, {2}}}) {
+  for (const Case& c : {Case{0x07, 17, firstSixteen, {17 * kGap, 17 * kGap, 17}},
+                        Case{0x00, 2, {2}, {2 * kGap, kGap, 1}}}) {
     SCOPED_TRACE(c.fifoControl ? "FIFOs on" : "FIFOs off");
     Uart16550 uart;
     testing::program(uart, 12, c.fifoControl);
     for (int i = 1; i <= c.sent; ++i) uart.deliver({i * kGap, static_cast<uint8_t>(i)});
 
     const Time last = c.sent * kGap;
+    EXPECT_EQ(uart.overrunsUntil(last), std::vector<OverrunLoss>{c.lost}) << "known before any read";
     EXPECT_EQ(uart.read(kLsr, last - 1) & kLsrOverrun, 0) << "no overrun before the excess byte";
+    EXPECT_TRUE(uart.overruns().empty());
     EXPECT_EQ(uart.read(kLsr, last), kLsrHoldingEmpty | kLsrTransmitterEmpty | kLsrDataReady | kLsrOverrun);
     EXPECT_EQ(uart.read(kLsr, last), kLsrHoldingEmpty | kLsrTransmitterEmpty | kLsrDataReady)
         << "reading LSR clears overrun";
     std::vector<uint8_t> got;
     while (uart.read(kLsr, last) & kLsrDataReady) got.push_back(uart.read(kRbrThrDll, last));
     EXPECT_EQ(got, c.kept);
+    EXPECT_EQ(uart.overruns(), std::vector<OverrunLoss>{c.lost});
   }
 }
 
