@@ -12,10 +12,11 @@
 namespace {
 
 using testsupport::builtProgram;
+using testsupport::testProgram;
 using testsupport::runBench;
 
 TEST(BenchRun, KeysReachTheProgramWithTheCodesOfAPcKeyboard) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")},
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")},
                       {{"keys.txt", "\"Aб\" Enter Esc Backspace Up F1 F12 0x00 # comment\n\"q\"\n"}});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
@@ -25,13 +26,13 @@ TEST(BenchRun, KeysReachTheProgramWithTheCodesOfAPcKeyboard) {
 }
 
 TEST(BenchRun, TimedKeysArriveAtTheirVirtualTime) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")}, {{"keys.txt", "@2.5 \"q\""}});
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")}, {{"keys.txt", "@2.5 \"q\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_DOUBLE_EQ(run.program()["time"].get<double>(), 2.5);
 }
 
 TEST(BenchRun, AWaitForAKeyThatNeverComesEndsTheRun) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")}, {{"keys.txt", "\"ab\""}});
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")}, {{"keys.txt", "\"ab\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -40,7 +41,7 @@ TEST(BenchRun, AWaitForAKeyThatNeverComesEndsTheRun) {
 }
 
 TEST(BenchRun, TheTimeLimitStopsAPollingProgramAtThatTime) {
-  auto run = runBench({"--until", "60", builtProgram("idle_poller")}, {}, true);
+  auto run = runBench({"--until", "60", testProgram("idle_poller")}, {}, true);
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -49,14 +50,14 @@ TEST(BenchRun, TheTimeLimitStopsAPollingProgramAtThatTime) {
 }
 
 TEST(BenchRun, APollOfInputsThatCannotChangeEndsTheRun) {
-  auto run = runBench({builtProgram("idle_poller")});
+  auto run = runBench({testProgram("idle_poller")});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.program()["how"], "stopped");
   EXPECT_EQ(run.program()["why"], "waiting for input that will never come");
 }
 
 TEST(BenchRun, ACrashIsReportedAndWhatCameBeforeItKept) {
-  auto run = runBench({builtProgram("crasher")});
+  auto run = runBench({testProgram("crasher")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "signal");
@@ -67,7 +68,7 @@ TEST(BenchRun, ACrashIsReportedAndWhatCameBeforeItKept) {
 }
 
 TEST(BenchRun, AProgramHungOutsideThePlatformIsStoppedByTheWatchdog) {
-  auto run = runBench({"--watchdog", "1", builtProgram("hanger")});
+  auto run = runBench({"--watchdog", "1", testProgram("hanger")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -76,7 +77,7 @@ TEST(BenchRun, AProgramHungOutsideThePlatformIsStoppedByTheWatchdog) {
 }
 
 TEST(BenchRun, AProgramFloodingTheChannelIsStopped) {
-  auto run = runBench({builtProgram("flooder")});
+  auto run = runBench({testProgram("flooder")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
