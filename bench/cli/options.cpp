@@ -96,6 +96,25 @@ CutOption cutOption(const std::string& value) {
   return {port, from.value, to.value};
 }
 
+// Every program number an option names is one of the programs given.
+void checkProgramNumbers(const Options& o) {
+  int given = static_cast<int>(o.programs.size());
+  auto check = [given](int program, const std::string& use) {
+    if (program <= given) return;
+    throw UsageError(use + " names program " + std::to_string(program) + ", but only " + std::to_string(given) +
+                     (given == 1 ? " program was" : " programs were") + " given");
+  };
+  const std::pair<const char*, const std::vector<PerProgramFile>*> files[] = {
+      {"--keys", &o.keys}, {"--frames", &o.frames}, {"--eeprom", &o.eeproms}};
+  for (auto [option, list] : files)
+    for (const PerProgramFile& f : *list)
+      check(f.program, std::string(option) + " " + std::to_string(f.program) + ":" + shownText(f.path, 200));
+  for (const LineOption& l : o.lines)
+    for (const PortName& end : {l.a, l.b}) check(end.program, "--line " + l.a.text() + "-" + l.b.text());
+  for (const PeerOption& p : o.peers) check(p.port.program, "--peer " + p.port.text() + ":" + shownText(p.path, 200));
+  for (const CutOption& c : o.cuts) check(c.port.program, "--cut " + c.port.text());
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -132,10 +151,7 @@ Options parseOptions(int argc, char** argv) {
     else o.programs.push_back(arg);
   }
   if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
-  for (const auto* list : {&o.keys, &o.frames, &o.eeproms})
-    for (const PerProgramFile& f : *list)
-      if (f.program > static_cast<int>(o.programs.size()))
-        throw UsageError("there is no program " + std::to_string(f.program) + " for " + shownText(f.path, 4096));
+  checkProgramNumbers(o);
   return o;
 }
 
