@@ -1,7 +1,19 @@
+# suite_command(TARGET): an executable a user runs, into build/bin beside the
+# deliverables that pcbench starts from its own folder.
+function(suite_command name)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
+
+# suite_benchmark(TARGET): a benchmark, into build/benchmarks.
+function(suite_benchmark name)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
+endfunction()
+
 # suite_program(NAME SOURCES...): one deliverable executable. Its text is
 # compiled to code page 866, as the console shows it.
 function(suite_program name)
   add_executable(${name} ${ARGN})
+  suite_command(${name})
   target_compile_options(${name} PRIVATE -fexec-charset=CP866)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform)

@@ -37,6 +37,8 @@ std::filesystem::path freshFolder() {
 
 std::string builtProgram(const std::string& name) { return std::string(SUITE_BIN_DIR) + "/" + name; }
 
+std::string testProgram(const std::string& name) { return std::string(SUITE_TEST_PROGRAM_DIR) + "/" + name; }
+
 std::filesystem::path benchFolder(const std::map<std::string, std::string>& files) {
   std::filesystem::path folder = freshFolder();
   for (const auto& [name, content] : files) {

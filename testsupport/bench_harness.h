@@ -31,7 +31,9 @@ std::filesystem::path benchFolder(const std::map<std::string, std::string>& file
 BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
                     bool withOut = true);
 
-// The path of a built executable of the suite (a deliverable or a test program).
+// The path of a built executable a user runs: a deliverable or pcbench.
 std::string builtProgram(const std::string& name);
+// The path of a built program that only tests run (key_echo, comport_driver, ...).
+std::string testProgram(const std::string& name);
 
 }  // namespace testsupport

@@ -46,7 +46,7 @@ void LptrecvTenThousandFrames(benchmark::State& state) {
 }
 
 void IdlePollSixtySeconds(benchmark::State& state) {
-  measure(state, {"--until", "60", testsupport::builtProgram("idle_poller")}, {});
+  measure(state, {"--until", "60", testsupport::testProgram("idle_poller")}, {});
 }
 
 // Reads all 63 addressable cells, writes each, and reads them back.

@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
       std::fputs(helpText(), stdout);
       return 0;
     }
+    if (options.version) {
+      std::puts("pcbench (pcsuite) " PCSUITE_VERSION);
+      return 0;
+    }
     // Every option, script and program is checked before the folder is.
     assembly = assemblePcs(options, programDirectory());
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);

@@ -77,6 +77,25 @@ CutOption cutOption(const std::string& value) {
   return {port, from.value, to.value};
 }
 
+// Every program number an option names is one of the programs given.
+void checkProgramNumbers(const Options& o) {
+  int given = static_cast<int>(o.programs.size());
+  auto check = [given](int program, const std::string& use) {
+    if (program <= given) return;
+    throw UsageError(use + " names program " + std::to_string(program) + ", but only " + std::to_string(given) +
+                     (given == 1 ? " program was" : " programs were") + " given");
+  };
+  const std::pair<const char*, const std::vector<PerProgramFile>*> files[] = {
+      {"--keys", &o.keys}, {"--frames", &o.frames}, {"--eeprom", &o.eeproms}};
+  for (auto [option, list] : files)
+    for (const PerProgramFile& f : *list)
+      check(f.program, std::string(option) + " " + std::to_string(f.program) + ":" + shownText(f.path, 200));
+  for (const LineOption& l : o.lines)
+    for (const PortName& end : {l.a, l.b}) check(end.program, "--line " + l.a.text() + "-" + l.b.text());
+  for (const PeerOption& p : o.peers) check(p.port.program, "--peer " + p.port.text() + ":" + shownText(p.path, 200));
+  for (const CutOption& c : o.cuts) check(c.port.program, "--cut " + c.port.text());
+}
+
 }  // namespace
 
 Options parseOptions(int argc, char** argv) {
@@ -88,6 +107,7 @@ Options parseOptions(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--help" || arg == "-h") o.help = true;
+    else if (arg == "--version") o.version = true;
     else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
     else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
     else if (arg == "--eeprom") o.eeproms.push_back(perProgram(arg, value()));
@@ -115,11 +135,8 @@ Options parseOptions(int argc, char** argv) {
       throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
     else o.programs.push_back(arg);
   }
-  if (!o.help && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
-  for (const auto* list : {&o.keys, &o.frames, &o.eeproms})
-    for (const PerProgramFile& f : *list)
-      if (f.program > static_cast<int>(o.programs.size()))
-        throw UsageError("there is no program " + std::to_string(f.program) + " for " + shownText(f.path, 4096));
+  if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
+  checkProgramNumbers(o);
   return o;
 }
 
@@ -148,7 +165,8 @@ options:
                         Enter Esc Backspace Tab Space Up Down Left Right Home
                         End PgUp PgDn Ins Del F1..F12
                                    named keys, with the codes a PC keyboard
-                                   gives (0 and a scan code for keys without one)
+                                   gives (0 and a scan code for keys without
+                                   one)
                         0xNN       a raw code
                         @SECONDS   the following keys arrive at that virtual
                                    time; keys before any @ are typed ahead and
@@ -248,11 +266,35 @@ options:
                       keys come from the terminal, the screen is shown
                       (the default on a terminal when no --keys is given)
   --help              this text
+  --version           pcbench's version
 
 exit status: 0 when the run took place (each program's own end is in its
 program-N.json), 2 for a usage, script or file error or a program that
 cannot be started (nothing ran, no record touched), 1 when the run could not
 be carried out or a record could not be written whole.
+
+interactive run: the screen of one program at a time, in a UTF-8 terminal
+of at least 80 by 25. Keys go to the program shown, as a PC keyboard gives
+them; two keys are the bench's own:
+  Ctrl-T              show the next program and give it the keys
+  Ctrl-]              leave: the programs are stopped, the records written
+With 104 columns or more, a panel beside the screen names the program shown,
+the virtual time and these two keys, and shows the state of that program's
+devices (the keyboard's delay, rate and lights). Each program's last screen
+is printed as text when the bench ends.
+
+examples (in the source folder, with the files of demo/):
+  pcbench --eeprom demo/chip.txt --out out cellprog
+      cellprog on a chip whose cell n holds nn; its final contents are left
+      in out/eeprom.txt, its instructions in out/eeprom.log
+  pcbench --eeprom demo/chip.txt --keys demo/read-cell-5.txt --out out cellprog
+      the same, scripted: reads cell 5 and leaves with Esc
+  pcbench --frames demo/frames.txt --until 5 --out out lptrecv
+      five virtual seconds of lptrecv receiving a demo stream of frames
+  pcbench --line 1:1-2:1 comchat comchat
+      two terminals on one null-modem cable (Ctrl-T moves between them)
+  pcbench --peer 1:1:demo/peer.txt --cut 1:1@8-15 comwatch
+      comwatch against a scripted peer, the cable pulled from 8 s to 15 s
 )";
 }
 

@@ -53,6 +53,7 @@ struct Options {
   double watchdogSeconds = 10;
   enum class Mode { Automatic, Scripted, Interactive } mode = Mode::Automatic;
   bool help = false;
+  bool version = false;
 };
 
 // Throws UsageError with one line naming what is wrong.

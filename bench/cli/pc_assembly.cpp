@@ -77,8 +77,9 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     } else {
       std::optional<EepromImage> image;
       if (const PerProgramFile* f = fileFor(options.eeproms, number)) {
+        std::string text = readFile(f->path);
         try {
-          image = parseEepromImage(readFile(f->path));
+          image = parseEepromImage(text);
         } catch (const std::exception& e) {
           throw std::runtime_error(f->path + ": " + e.what());
         }

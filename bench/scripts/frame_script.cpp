@@ -38,7 +38,6 @@ class FrameScriptParser {
       if (token.quoted) fail(token, "a frame script has no strings");
       step(token);
     });
-    goIdle();
     return std::move(wave_);
   }
 
@@ -50,10 +49,7 @@ class FrameScriptParser {
     if (word.starts_with('@')) {
       Time at = atTime(token, fileName_);
       if (at < now_) fail(token, "earlier than where the script already is");
-      if (at > now_) {
-        goIdle();
-        now_ = at;
-      }
+      now_ = at;
     } else if (colon != std::string_view::npos) {
       prefixed(token, word.substr(0, colon), word.substr(colon + 1));
     } else if (equals != std::string_view::npos) {
@@ -86,7 +82,6 @@ class FrameScriptParser {
     if (clockTime) {
       *clockTime = d;
     } else {
-      goIdle();
       now_ = later(token, now_, d);
     }
   }
@@ -110,22 +105,15 @@ class FrameScriptParser {
     cycle(token, fault != Fault::BadStop);
   }
 
+  // A cycle that follows the last one without idle time and with its timing
+  // joins its run; any other begins a run of its own.
   void cycle(const Token& token, bool bit) {
-    change(now_, false, bit);
-    Time rise = later(token, now_, low_);
-    change(rise, true, bit);
-    now_ = later(token, rise, high_);
+    std::vector<CycleRun>& runs = wave_.runs;
+    if (runs.empty() || now_ != wave_.end || runs.back().low != low_ || runs.back().high != high_)
+      runs.push_back({now_, low_, high_, wave_.bits.size()});
+    wave_.bits.push_back(bit);
+    now_ = later(token, later(token, now_, low_), high_);
     wave_.end = now_;
-  }
-
-  // Releases the data line as the lines go idle at the end of a cycle.
-  void goIdle() { change(now_, true, true); }
-
-  void change(Time at, bool clock, bool data) {
-    if (clock == clock_ && data == data_) return;
-    wave_.changes.push_back({at, clock, data});
-    clock_ = clock;
-    data_ = data;
   }
 
   Time later(const Token& token, Time t, Time d) const {
@@ -142,8 +130,6 @@ class FrameScriptParser {
   Time high_ = 50 * kMicrosecond;
   Time low_ = 50 * kMicrosecond;
   Time now_ = 0;  // where the script is: the end of the last cycle or idle time
-  bool clock_ = true;
-  bool data_ = true;
   FrameWaveform wave_;
 };
 

@@ -10,10 +10,11 @@
 namespace {
 
 using testsupport::builtProgram;
+using testsupport::testProgram;
 using testsupport::runBench;
 
 TEST(BenchRun, KeysReachTheProgramWithTheCodesOfAPcKeyboard) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")},
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")},
                       {{"keys.txt", "\"Aб\" Enter Esc Backspace Up F1 F12 0x00 # comment\n\"q\"\n"}});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
@@ -23,13 +24,13 @@ TEST(BenchRun, KeysReachTheProgramWithTheCodesOfAPcKeyboard) {
 }
 
 TEST(BenchRun, TimedKeysArriveAtTheirVirtualTime) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")}, {{"keys.txt", "@2.5 \"q\""}});
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")}, {{"keys.txt", "@2.5 \"q\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_DOUBLE_EQ(run.program()["time"].get<double>(), 2.5);
 }
 
 TEST(BenchRun, AWaitForAKeyThatNeverComesEndsTheRun) {
-  auto run = runBench({"--keys", "keys.txt", builtProgram("key_echo")}, {{"keys.txt", "\"ab\""}});
+  auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")}, {{"keys.txt", "\"ab\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -38,7 +39,7 @@ TEST(BenchRun, AWaitForAKeyThatNeverComesEndsTheRun) {
 }
 
 TEST(BenchRun, TheTimeLimitStopsAPollingProgramAtThatTime) {
-  auto run = runBench({"--until", "60", builtProgram("idle_poller")}, {}, true);
+  auto run = runBench({"--until", "60", testProgram("idle_poller")}, {}, true);
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -47,14 +48,14 @@ TEST(BenchRun, TheTimeLimitStopsAPollingProgramAtThatTime) {
 }
 
 TEST(BenchRun, APollOfInputsThatCannotChangeEndsTheRun) {
-  auto run = runBench({builtProgram("idle_poller")});
+  auto run = runBench({testProgram("idle_poller")});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.program()["how"], "stopped");
   EXPECT_EQ(run.program()["why"], "waiting for input that will never come");
 }
 
 TEST(BenchRun, ACrashIsReportedAndWhatCameBeforeItKept) {
-  auto run = runBench({builtProgram("crasher")});
+  auto run = runBench({testProgram("crasher")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "signal");
@@ -65,7 +66,7 @@ TEST(BenchRun, ACrashIsReportedAndWhatCameBeforeItKept) {
 }
 
 TEST(BenchRun, AProgramHungOutsideThePlatformIsStoppedByTheWatchdog) {
-  auto run = runBench({"--watchdog", "1", builtProgram("hanger")});
+  auto run = runBench({"--watchdog", "1", testProgram("hanger")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -74,7 +75,7 @@ TEST(BenchRun, AProgramHungOutsideThePlatformIsStoppedByTheWatchdog) {
 }
 
 TEST(BenchRun, AProgramFloodingTheChannelIsStopped) {
-  auto run = runBench({builtProgram("flooder")});
+  auto run = runBench({testProgram("flooder")});
   ASSERT_EQ(run.status, 0) << run.errors;
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
@@ -129,11 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"KeyScriptToken", {"--out", "out", "--keys", "k.txt", "lptrecv"}, {{"k.txt", "\"a\"\n Entr"}}, "k.txt:2: Entr"},
         BadInput{"KeyScriptString", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", "\"abc"}}, "k.txt:1"},
         BadInput{"FrameScript", {"--frames", "f.txt", "lptrecv"}, {{"f.txt", "a5\nzz"}}, "f.txt:2: zz"},
-        BadInput{"MissingFile", {"--keys", "nowhere.txt", "lptrecv"}, {}, "nowhere.txt"},
+        BadInput{"MissingFile", {"--keys", "nowhere.txt", "lptrecv"}, {}, "pcbench: cannot read nowhere.txt: "},
+        BadInput{"MissingChipImage", {"--eeprom", "nowhere.txt", "cellprog"}, {}, "pcbench: cannot read nowhere.txt: "},
         BadInput{"UnknownProgram", {"notaprogram"}, {}, "unknown program 'notaprogram'"},
         BadInput{"OutIsAFile", {"--out", "taken", "lptrecv"}, {{"taken", "x"}}, "output folder"},
         BadInput{"UnknownOption", {"--frobnicate", "lptrecv"}, {}, "unknown option --frobnicate"},
-        BadInput{"ProgramNumber", {"--keys", "2:k.txt", "lptrecv"}, {{"k.txt", ""}}, "no program 2"},
+        BadInput{"KeysForAProgramNotGiven", {"--keys", "2:k.txt", "lptrecv"}, {{"k.txt", ""}},
+                 "--keys 2:k.txt names program 2, but only 1 program was given"},
+        BadInput{"FramesForAProgramNotGiven", {"--frames", "3:f.txt", "lptrecv", "lptrecv"}, {{"f.txt", ""}},
+                 "--frames 3:f.txt names program 3, but only 2 programs were given"},
+        BadInput{"ChipForAProgramNotGiven", {"--eeprom", "2:c.txt", "cellprog"}, {{"c.txt", ""}},
+                 "--eeprom 2:c.txt names program 2"},
+        BadInput{"LineToAProgramNotGiven", {"--line", "1:1-2:1", "comchat"}, {},
+                 "--line 1:1-2:1 names program 2, but only 1 program was given"},
+        BadInput{"PeerOnAProgramNotGiven", {"--peer", "2:1:p.txt", "comchat"}, {{"p.txt", ""}},
+                 "--peer 2:1:p.txt names program 2"},
+        BadInput{"CutOnAProgramNotGiven", {"--cut", "2:1@1-2", "--line", "1:1-1:2", "comchat"}, {},
+                 "--cut 2:1 names program 2"},
         BadInput{"ProgramNumberPastAnInt", {"--keys", "4294967298:k.txt", "lptrecv", "lptrecv"}, {{"k.txt", ""}},
                  "--keys: not a program number"},
         BadInput{"PortProgramPastAnInt", {"--line", "4294967297:1-2:1", "lptrecv", "lptrecv"}, {},

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::benchFolder;
 using testsupport::builtProgram;
+using testsupport::testProgram;
 using testsupport::runBench;
 using testsupport::runBenchIn;
 
@@ -147,7 +148,7 @@ TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
                                  {"out/notes.txt", "mine"},
                                  {"out/program-x.json", "mine too"}});
   // A key script with a record's name is an input of this run: it stays.
-  auto run = runBenchIn(folder, {"--keys", "out/keyboard-3.json", builtProgram("key_echo")});
+  auto run = runBenchIn(folder, {"--keys", "out/keyboard-3.json", testProgram("key_echo")});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard-3.json", "keyboard.json", "notes.txt",
                                                                "ports.log", "program-1.json", "program-x.json"}));
@@ -168,7 +169,7 @@ TEST_P(RecordNameTaken, IsRefusedBeforeAnyRecordIsTouched) {
   const OddEntry& odd = GetParam();
   fs::path folder = benchFolder({{"out/ports.log", "an earlier run's log\n"}, {"keys.txt", "\"q\""}});
   odd.make(folder / "out" / odd.entry);
-  auto run = runBenchIn(folder, {"--keys", "keys.txt", builtProgram("key_echo")});
+  auto run = runBenchIn(folder, {"--keys", "keys.txt", testProgram("key_echo")});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
   EXPECT_NE(run.errors.find(std::string(odd.entry) + " is " + odd.says), std::string::npos) << run.errors;
@@ -186,12 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Records, AChipRecordsOnlyWhenTheRunHasItInUse) {
   std::map<std::string, std::string> files = {{"chip.txt", chipImage()}, {"keys.txt", "\"q\""}};
-  auto idle = runBench({"--keys", "keys.txt", builtProgram("key_echo")}, files);
+  auto idle = runBench({"--keys", "keys.txt", testProgram("key_echo")}, files);
   ASSERT_EQ(idle.status, 0) << idle.errors;
   for (const char* name : {"eeprom.txt", "eeprom.log", "signals.vcd"})
     EXPECT_FALSE(fs::exists(idle.folder / "out" / name)) << name;
 
-  auto given = runBench({"--eeprom", "chip.txt", "--keys", "keys.txt", builtProgram("key_echo")}, files);
+  auto given = runBench({"--eeprom", "chip.txt", "--keys", "keys.txt", testProgram("key_echo")}, files);
   ASSERT_EQ(given.status, 0) << given.errors;
   EXPECT_EQ(given.file("eeprom.txt"), chipImage());
   EXPECT_TRUE(fs::exists(given.folder / "out" / "signals.vcd"));

@@ -18,7 +18,7 @@ class GetString : public serialbench::SerialLineTest, public testing::WithParamI
 
 TEST_P(GetString, StoresWhatHasArrivedUpToTheEndPairOrTheBufferSize) {
   auto run = testsupport::runBench(
-      {"--peer", "1:1:peer.txt", "--keys", "keys.txt", testsupport::builtProgram("comport_driver")},
+      {"--peer", "1:1:peer.txt", "--keys", "keys.txt", testsupport::testProgram("comport_driver")},
       {{"peer.txt", std::string("@0.1 ") + GetParam().peer},
        {"keys.txt", std::string("@0.2 \"") + GetParam().calls + "\" Esc"}});
   ASSERT_EQ(run.status, 0) << run.errors;

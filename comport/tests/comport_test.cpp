@@ -11,7 +11,7 @@ using serialbench::PortAccess;
 using serialbench::portAccesses;
 
 testsupport::BenchRun drive(const std::string& keys) {
-  return testsupport::runBench({"--keys", "keys.txt", testsupport::builtProgram("comport_driver")},
+  return testsupport::runBench({"--keys", "keys.txt", testsupport::testProgram("comport_driver")},
                                {{"keys.txt", keys}});
 }
 

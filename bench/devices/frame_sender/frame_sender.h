@@ -6,8 +6,11 @@
 // Principles of operation:
 // - The waveform is fixed when the sender is built; nothing the PC does
 //   changes it, so both queries are pure functions of the time.
-// - Both are answered by binary search over the change times, so the many
-//   queries of a polling receiver cost a few comparisons each.
+// - The waveform is kept as its runs of cycles and their bits, a bit per
+//   cycle; the levels at a time are worked out when asked: a binary search
+//   for the run, a division for the cycle. The many queries of a polling
+//   receiver cost a few comparisons each, and the memory stays a fraction of
+//   the script's size.
 //
 // Calls:
 //   statusBits(t)   the bits it drives at t: kClockBit when the clock line
@@ -16,7 +19,7 @@
 //   end()           when the last bit cycle ends
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <utility>
 
 #include "core/time.h"
 #include "scripts/frame_waveform.h"
@@ -29,21 +32,19 @@ class FrameSender {
   static constexpr uint8_t kDataBit = 0x20;
   static constexpr uint8_t kDrivenBits = kClockBit | kDataBit;
 
-  explicit FrameSender(const FrameWaveform& waveform);
+  explicit FrameSender(FrameWaveform waveform) : wave_(std::move(waveform)) {}
 
   uint8_t statusBits(Time t) const;
   Time nextChange(Time t) const;
-  Time end() const { return end_; }
+  Time end() const { return wave_.end; }
 
  private:
-  // The index of the first change after t.
-  size_t firstChangeAfter(Time t) const;
+  // The index of the first run that begins after t.
+  size_t firstRunAfter(Time t) const;
+  size_t cycleCount(size_t run) const;
+  Time runEnd(size_t run) const;
 
-  // Change times in increasing order, and the bits from each on; changes that
-  // leave the bits as they were are dropped, so each entry is a real change.
-  std::vector<Time> times_;
-  std::vector<uint8_t> bits_;
-  Time end_;
+  FrameWaveform wave_;
 };
 
 }  // namespace bench

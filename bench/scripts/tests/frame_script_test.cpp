@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scripts/script_error.h"
+#include "scripts/tests/played_waveform.h"
 
 namespace bench {
 
@@ -23,7 +24,7 @@ FrameWaveform parse(std::string_view text) { return parseFrameScript(text, "fram
 std::string bitsAtClockRises(const FrameWaveform& wave) {
   std::string bits;
   bool clock = true;
-  for (const LineChange& c : wave.changes) {
+  for (const LineChange& c : playedChanges(wave)) {
     if (c.clock && !clock) bits += c.data ? '1' : '0';
     clock = c.clock;
   }
@@ -47,7 +48,7 @@ TEST(FrameScript, GoodFrameA5) {
       {900 * us, false, true},  {950 * us, true, true},    // parity
       {1000 * us, false, true}, {1050 * us, true, true},   // stop
   };
-  EXPECT_EQ(wave.changes, expected);
+  EXPECT_EQ(playedChanges(wave), expected);
   EXPECT_EQ(wave.end, 1100 * us);
   EXPECT_EQ(bitsAtClockRises(wave), "01010010111");
 }
@@ -85,7 +86,7 @@ TEST(FrameScript, HighAndLowTimesApplyFromThereOn) {
       {1510 * us, false, true},
       {1510 * us + 20, true, true},
   };
-  EXPECT_EQ(wave.changes, expected);
+  EXPECT_EQ(playedChanges(wave), expected);
   EXPECT_EQ(wave.end, 3010 * us + 20);
 }
 
@@ -118,8 +119,30 @@ TEST(FrameScript, PauseAndAtPutIdleTimeBeforeTheNextCycle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     FrameWaveform wave = parse(c.script);
-    EXPECT_EQ(wave.changes, c.changes);
+    EXPECT_EQ(playedChanges(wave), c.changes);
     EXPECT_EQ(wave.end, c.end);
+  }
+}
+
+// A frame is kept as its eleven bits, and cycles of one timing that follow
+// one another as one run, so a script takes less memory than its text.
+TEST(FrameScript, KeepsABitPerCycleAndARunPerTimingOrGap) {
+  struct Case {
+    const char* script;
+    size_t runs;
+    size_t bits;
+  };
+  const Case cases[] = {
+      {"a5 5a badstop:00 bits:01", 1, 35},
+      {"a5 @0.0011 a5", 1, 22},
+      {"a5 pause=1us a5 @1 a5", 3, 33},
+      {"a5 high=20us 5a high=20us 00", 2, 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    FrameWaveform wave = parse(c.script);
+    EXPECT_EQ(wave.runs.size(), c.runs);
+    EXPECT_EQ(wave.bits.size(), c.bits);
   }
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 using testsupport::builtProgram;
+using testsupport::testProgram;
 using testsupport::PtyProcess;
 
 constexpr const char* kNobody = "65534";
@@ -76,13 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A private copy of a built executable, owned by `owner`, set-user-ID.
 class SetUserIdCopy {
  public:
-  SetUserIdCopy(const std::string& program, uid_t owner) {
+  SetUserIdCopy(const std::string& source, uid_t owner) {
+    const std::string program = std::filesystem::path(source).filename();
     folder_ = std::filesystem::temp_directory_path() / ("real-pc-test-" + std::to_string(getpid()) + program);
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
     chmod(folder_.c_str(), 0755);
     path_ = (folder_ / program).string();
-    std::filesystem::copy_file(builtProgram(program), path_);
+    std::filesystem::copy_file(source, path_);
     if (chown(path_.c_str(), owner, owner) != 0 || chmod(path_.c_str(), 04755) != 0)
       throw std::runtime_error("cannot make " + path_ + " set-user-ID");
   }
@@ -103,7 +105,7 @@ TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
 #endif
   // Owned by nobody, started by another user: set-user-ID but with no
   // rights, so even a wrong acceptance could open no port.
-  SetUserIdCopy comchat("comchat", 65534);
+  SetUserIdCopy comchat(builtProgram("comchat"), 65534);
   PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
                  {"PCRUN_BIOS_COM=3f8,2f8,0,0"});
   run.finish();
@@ -137,7 +139,7 @@ constexpr const char* kNoCapabilities = "0000000000000000";
 
 TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapability) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  PtyProcess run({builtProgram("key_echo")});
+  PtyProcess run({testProgram("key_echo")});
   auto status = statusOnceDropped(run.pid());
   EXPECT_EQ(status["NoNewPrivs"], "1");
   for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
@@ -148,7 +150,7 @@ TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapability) {
 
 TEST(PrivilegeDrop, ASetUserIdRootProgramGoesBackToItsUserWithoutGroups) {
   if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
-  SetUserIdCopy keyEcho("key_echo", 0);
+  SetUserIdCopy keyEcho(testProgram("key_echo"), 0);
   PtyProcess run({"setpriv", "--reuid=65534", "--regid=65534", "--groups=100", "--", keyEcho.path()});
   auto status = statusOnceDropped(run.pid());
   EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");

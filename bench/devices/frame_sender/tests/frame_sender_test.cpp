@@ -3,28 +3,32 @@
 #include <gtest/gtest.h>
 
 #include "scripts/frame_script.h"
+#include "scripts/tests/played_waveform.h"
 
 namespace bench {
 namespace {
 
 constexpr uint8_t kIdle = 0x60;
 
-TEST(FrameSender, DrivesClockOnBit6AndDataOnBit5AroundEdges) {
-  FrameSender sender(FrameWaveform{{{10, false, false}, {20, true, false}, {30, true, true}}, 30});
-  struct Case {
-    Time t;
-    uint8_t bits;
-    Time next;
-  };
-  const Case cases[] = {
-      {-5, kIdle, 10}, {9, kIdle, 10}, {10, 0x00, 20},   {19, 0x00, 20},
-      {20, 0x40, 30},  {29, 0x40, 30}, {30, kIdle, kNever}, {1'000'000, kIdle, kNever},
-  };
+struct Case {
+  Time t;
+  uint8_t bits;
+  Time next;
+};
+
+void expectLevels(const FrameSender& sender, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.t);
     EXPECT_EQ(sender.statusBits(c.t), c.bits);
     EXPECT_EQ(sender.nextChange(c.t), c.next);
   }
+}
+
+TEST(FrameSender, DrivesClockOnBit6AndDataOnBit5AroundEdges) {
+  // One cycle of bit 0 from 10: clock low for 10, high for 10.
+  FrameSender sender(FrameWaveform{{{10, 10, 10, 0}}, {false}, 30});
+  expectLevels(sender, {{-5, kIdle, 10}, {9, kIdle, 10}, {10, 0x00, 20}, {19, 0x00, 20}, {20, 0x40, 30},
+                        {29, 0x40, 30}, {30, kIdle, kNever}, {1'000'000, kIdle, kNever}});
   EXPECT_EQ(sender.end(), 30);
 }
 
@@ -35,44 +39,45 @@ TEST(FrameSender, WithoutCyclesStaysIdle) {
   EXPECT_EQ(sender.end(), 0);
 }
 
-TEST(FrameSender, NextChangeSkipsPointsThatChangeNothing) {
-  // Idle again at 10, a change and its undoing at 20, a repeat at 30.
-  FrameSender sender(FrameWaveform{
-      {{10, true, true}, {20, false, true}, {20, true, true}, {30, false, false}, {30, false, false}, {40, false, true}},
-      40});
-  EXPECT_EQ(sender.nextChange(0), 30);
-  EXPECT_EQ(sender.statusBits(25), kIdle);
-  EXPECT_EQ(sender.statusBits(30), 0x00);
-  EXPECT_EQ(sender.nextChange(30), 40);
-  EXPECT_EQ(sender.statusBits(40), 0x20);
+TEST(FrameSender, NextChangeSkipsRunEndsThatChangeNothing) {
+  // A 1 that ends in idle (nothing changes at 20), a 0 whose run the next
+  // one meets at 50 (the clock falls there), and a last 1.
+  FrameSender sender(FrameWaveform{{{0, 10, 10, 0}, {40, 5, 5, 1}, {50, 10, 10, 2}}, {true, false, true}, 70});
+  expectLevels(sender, {{0, 0x20, 10}, {10, kIdle, 40}, {20, kIdle, 40}, {40, 0x00, 45}, {45, 0x40, 50},
+                        {50, 0x20, 60}, {60, kIdle, kNever}, {70, kIdle, kNever}});
 }
 
 // The levels of a waveform at t found the slow way, change by change.
-uint8_t levelsByScan(const FrameWaveform& wave, Time t) {
+uint8_t levelsByScan(const std::vector<LineChange>& changes, Time t) {
   uint8_t bits = kIdle;
-  for (const LineChange& c : wave.changes)
+  for (const LineChange& c : changes)
     if (c.at <= t) bits = (c.clock ? 0x40 : 0) | (c.data ? 0x20 : 0);
   return bits;
 }
 
 TEST(FrameSender, AgreesWithAScanOfAPlayedScriptAtEveryEdge) {
-  FrameWaveform wave = parseFrameScript("a5 pause=1ms badstop:3c low=7us bits:0101 @0.01 badparity:00", "f.txt");
-  FrameSender sender(wave);
-  for (const LineChange& c : wave.changes) {
-    for (Time t : {c.at - 1, c.at, c.at + 1}) {
-      SCOPED_TRACE(t);
-      EXPECT_EQ(sender.statusBits(t), levelsByScan(wave, t));
-      Time next = sender.nextChange(t);
-      if (next == kNever) {
-        EXPECT_GE(t, wave.changes.back().at);
-        continue;
+  for (const char* script : {"a5 pause=1ms badstop:3c low=7us bits:0101 @0.01 badparity:00",
+                             "bits:0 high=3us bits:0 low=1ns bits:1 pause=1ns bits:10", "00 @0.0011 00 bits:0"}) {
+    SCOPED_TRACE(script);
+    FrameWaveform wave = parseFrameScript(script, "f.txt");
+    std::vector<LineChange> changes = playedChanges(wave);
+    FrameSender sender(wave);
+    for (const LineChange& c : changes) {
+      for (Time t : {c.at - 1, c.at, c.at + 1}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(sender.statusBits(t), levelsByScan(changes, t));
+        Time next = sender.nextChange(t);
+        if (next == kNever) {
+          EXPECT_GE(t, changes.back().at);
+          continue;
+        }
+        EXPECT_GT(next, t);
+        EXPECT_NE(levelsByScan(changes, next), levelsByScan(changes, t));
+        EXPECT_EQ(levelsByScan(changes, next - 1), levelsByScan(changes, t));
       }
-      EXPECT_GT(next, t);
-      EXPECT_NE(levelsByScan(wave, next), levelsByScan(wave, t));
-      EXPECT_EQ(levelsByScan(wave, next - 1), levelsByScan(wave, t));
     }
+    EXPECT_EQ(sender.end(), wave.end);
   }
-  EXPECT_EQ(sender.end(), wave.end);
 }
 
 }  // namespace
