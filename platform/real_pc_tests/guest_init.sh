@@ -1,0 +1,89 @@
+#!/bin/busybox sh
+# First process of the test PC. Runs the programs named on the kernel command
+# line, one after the other, on the console (COM1), and tells the test how
+# each one went:
+#   - a byte written to MARK_PORT, a port no device answers, shows in QEMU's
+#     trace where a program starts (1), where its process was inspected (2)
+#     and where it ended (3), among the devices' own events;
+#   - lines written to STATUS_PORT, QEMU's debug console, reach the test on
+#     a socket of their own, apart from the screen.
+# Kernel command line variables (the kernel hands them over as environment):
+#   pcsuite_programs  programs to run, comma separated
+#   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
+#   pcsuite_mode      run (default); inspect: also reports the process's
+#                     identity, capabilities and no-new-privileges flag;
+#                     probe: checks the guest PC itself instead (BIOS COM
+#                     table, a line on the screen, a line typed)
+/bin/busybox --install -s /bin
+export PATH=/bin:/opt/pcsuite/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+
+STATUS_PORT=233  # 0xe9
+MARK_PORT=736    # 0x2e0
+tty=/dev/ttyS0
+
+out_byte() {  # out_byte PORT VALUE: one write to an I/O port
+  printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek="$1" count=1 conv=notrunc 2>/dev/null
+}
+
+report() {  # report WORDS...: one line to the test
+  for byte in $(printf '%s\n' "$*" | od -An -v -tu1); do
+    out_byte $STATUS_PORT "$byte"
+  done
+}
+
+inspect() {  # inspect PID: waits for the program's privilege drop, reports the result
+  tries=0
+  while ! grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$1/status" 2>/dev/null && [ $tries -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  grep -E '^(Uid|Gid|Groups|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs):' "/proc/$1/status" |
+    tr -s '\t ' '  ' | while read -r line; do report "proc $line"; done
+  out_byte $MARK_PORT 2
+}
+
+probe() {
+  report "bios $(dd if=/dev/mem bs=1 skip=1024 count=8 2>/dev/null | od -An -tx2)"
+  out_byte $MARK_PORT 1
+  printf 'Проба экрана\r\n' >$tty
+  read -r line <$tty
+  report "typed $line"
+  out_byte $MARK_PORT 3
+}
+
+run() {  # run PROGRAM: on the console, as the chosen user, in a session of its own
+  set -- "/opt/pcsuite/bin/$1"
+  [ "$pcsuite_user" = nobody ] && set -- setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  before=$(stty -F $tty -g)
+  out_byte $MARK_PORT 1
+  if [ "$pcsuite_mode" = inspect ]; then
+    setsid -c "$@" <$tty >$tty 2>&1 &
+    pid=$!
+    inspect $pid
+    wait $pid
+  else
+    setsid -c "$@" <$tty >$tty 2>&1
+  fi
+  status=$?
+  after=$(stty -F $tty -g)
+  stty -F $tty "$after"  # the same settings again: returns once the output has left
+  out_byte $MARK_PORT 3
+  terminal=restored
+  [ "$before" = "$after" ] || terminal=changed
+  report "end $status $terminal"
+}
+
+stty -F $tty rows 25 cols 80
+export LANG=C.UTF-8
+if [ "$pcsuite_mode" = probe ]; then
+  probe
+else
+  for program in $(echo "$pcsuite_programs" | tr , ' '); do run "$program"; done
+fi
+report done
+# The test stops the PC once it has read everything; alone, it powers off.
+sleep 30
+poweroff -f
