@@ -56,7 +56,7 @@ probe() {
 
 run() {  # run PROGRAM: on the console, as the chosen user, in a session of its own
   set -- "/opt/pcsuite/bin/$1"
-  [ "$pcsuite_user" = nobody ] && set -- setpriv --reuid=65534 --regid=65534 --clear-groups "$@"
+  [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0"' nobody "$@"
   before=$(stty -F $tty -g)
   out_byte $MARK_PORT 1
   if [ "$pcsuite_mode" = inspect ]; then
@@ -76,6 +76,11 @@ run() {  # run PROGRAM: on the console, as the chosen user, in a session of its 
   report "end $status $terminal"
 }
 
+mkdir -p /etc
+echo 'root:x:0:0::/:/bin/sh
+nobody:x:65534:65534::/:/bin/sh' >/etc/passwd
+echo 'root:x:0:
+nogroup:x:65534:' >/etc/group
 stty -F $tty rows 25 cols 80
 export LANG=C.UTF-8
 if [ "$pcsuite_mode" = probe ]; then

@@ -49,6 +49,7 @@ def main():
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as root:
+        os.chmod(root, 0o755)  # the guest's / , which an unprivileged user must traverse
         for folder in ("bin", "dev", "proc", "sys", "tmp"):
             os.makedirs(os.path.join(root, folder))
         copy_into(root, args.init, "/init")

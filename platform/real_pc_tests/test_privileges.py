@@ -1,0 +1,57 @@
+"""The programs' rights on the QEMU PC: refused without them, dropped after the grant."""
+import re
+import unittest
+
+import qemu_trace
+from qemu_pc import GuestPc
+
+PROGRAMS = ["cellprog", "comchat", "comwatch", "lptrecv", "kbdset"]
+# The ports a program drives, but COM1's, which carries the console; and the
+# models' own write events.
+PROGRAM_PORTS = set(range(0x2F8, 0x300)) | set(range(0x378, 0x37B)) | {0x21, 0x60, 0x64}
+MODEL_WRITES = ("parallel_ioport_write", "ps2_write_keyboard")
+
+
+class PrivilegesTest(unittest.TestCase):
+    def test_unprivileged_user_gets_one_line_status_1_and_no_port_written(self):
+        with GuestPc(PROGRAMS, user="nobody") as pc:
+            ends = [pc.wait_end() for _ in PROGRAMS]
+            screen = [line for line in pc.screen() if line]
+        self.assertEqual([e.status for e in ends], [1] * len(PROGRAMS))
+        self.assertTrue(all(e.terminal_restored for e in ends))
+        # One line each, nothing else drawn: the terminal was never switched.
+        self.assertEqual(len(screen), len(PROGRAMS), screen)
+        for line in screen:
+            self.assertRegex(line, r"root|CAP_SYS_RAWIO")
+            self.assertIn("pcbench", line)
+        runs = qemu_trace.runs(pc.trace())
+        self.assertEqual(len(runs), len(PROGRAMS))
+        for program, run in zip(PROGRAMS, runs):
+            touched = [e for e in run if e.name in MODEL_WRITES]
+            touched += qemu_trace.port_writes(run, PROGRAM_PORTS)
+            self.assertEqual(touched, [], program)
+
+    def test_root_runs_without_capabilities_and_keeps_its_ports(self):
+        with GuestPc(["kbdset"], mode="inspect") as pc:
+            pc.wait_report("proc NoNewPrivs:")
+            status = {r.split()[1].rstrip(":"): r.split()[2:] for r in pc.reports() if r.startswith("proc ")}
+            pc.wait_for(lambda: any(e.name == "ps2_set_ledstate" for e in qemu_trace.runs(pc.trace())[0]),
+                        "indicator change on the keyboard")
+            pc.type("k")
+            end = pc.wait_end()
+        print("the program's /proc status:", status)
+        self.assertEqual(status["Uid"], ["0"] * 4)
+        self.assertEqual(status["NoNewPrivs"], ["1"])
+        for capabilities in ("CapPrm", "CapEff", "CapAmb"):
+            self.assertEqual(int(status[capabilities][0], 16), 0, capabilities)
+        # The keyboard commands sent after the inspection went through.
+        run = qemu_trace.runs(pc.trace())[0]
+        inspected = next(i for i, e in enumerate(run) if qemu_trace.is_mark(e, qemu_trace.MARK_INSPECTED))
+        after = [e.value for e in run[inspected:] if e.name == "ps2_write_keyboard"]
+        self.assertGreaterEqual(len(after), 2)
+        self.assertEqual(after, [0xF3, 0x64, 0xED, 0x01][-len(after):])
+        self.assertEqual(end.status, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
