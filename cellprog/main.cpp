@@ -1,4 +1,5 @@
 #include "cellprog/cellprog.h"
 #include "platform.h"
 
-int main() { return platform::run(cellprog::main); }
+// The printer port's data and status registers.
+int main() { return platform::run(cellprog::main, {.ranges = {{0x378, 2}}}); }

@@ -1,4 +1,5 @@
 #include "kbdset/kbdset.h"
 #include "platform.h"
 
-int main() { return platform::run(kbdset::main); }
+// The keyboard controller's data port.
+int main() { return platform::run(kbdset::main, {.ranges = {{0x60, 1}}}); }

@@ -50,8 +50,8 @@ void writeStandardOutput(const std::string& bytes) {
   machine().screenChanged();
 }
 
-int run(void (*programMain)()) {
-  if (startMachine() == nullptr) return 2;
+int run(void (*programMain)(), const PortNeeds& needs) {
+  if (startMachine(needs) == nullptr) return 1;
   programMain();
   machine().end(EndHow::Return, 0);
 }

@@ -67,7 +67,8 @@ int scanf(ScanString<std::type_identity_t<T>> format, T* target) {
 }
 
 // Runs a program's main on the machine that started it; the executable's
-// ::main returns what this returns.
-int run(void (*programMain)());
+// ::main returns what this returns (1 when no machine can run it). `needs`
+// are the ports the program uses, which a real PC grants it.
+int run(void (*programMain)(), const PortNeeds& needs = {});
 
 }  // namespace platform

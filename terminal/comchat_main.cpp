@@ -1,4 +1,5 @@
 #include "platform.h"
 #include "terminal/comchat.h"
 
-int main() { return platform::run(comchat::main); }
+// A UART at each BIOS COM base, and the interrupt controller's mask register.
+int main() { return platform::run(comchat::main, {.ranges = {{0x21, 1}}, .uartsAtBiosCom = true}); }

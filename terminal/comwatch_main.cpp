@@ -1,4 +1,5 @@
 #include "platform.h"
 #include "terminal/comwatch.h"
 
-int main() { return platform::run(comwatch::main); }
+// A UART at each BIOS COM base, and the interrupt controller's mask register.
+int main() { return platform::run(comwatch::main, {.ranges = {{0x21, 1}}, .uartsAtBiosCom = true}); }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       std::fputs(helpText(), stdout);
       return 0;
     }
-    assembly = assemblePcs(options, programDirectory(argv[0]));
+    assembly = assemblePcs(options, programDirectory());
     if (options.outDir) {
       out = std::make_unique<OutDir>(*options.outDir);
       portLog = out->create("ports.log");

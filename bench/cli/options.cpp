@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/bios_com_text.h"
 #include "scripts/decimal_time.h"
 
 namespace bench {
@@ -19,22 +20,6 @@ PerProgramFile perProgram(const std::string& option, const std::string& value) {
     return {program, value.substr(colon + 1)};
   }
   return {1, value};
-}
-
-void parseBiosCom(const std::string& value, uint16_t words[4]) {
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t end = value.find(',', start);
-    if ((i < 3) != (end != std::string::npos))
-      throw UsageError("--bios-com wants four hexadecimal words separated by commas: " + value);
-    std::string word = value.substr(start, end == std::string::npos ? end : end - start);
-    char* rest = nullptr;
-    unsigned long v = std::strtoul(word.c_str(), &rest, 16);
-    if (word.empty() || *rest != '\0' || v > 0xFFFF)
-      throw UsageError("--bios-com: not a hexadecimal word: '" + word + "'");
-    words[i] = static_cast<uint16_t>(v);
-    start = end + 1;
-  }
 }
 
 // "N:K" at the start of `text`; the rest is left in `rest`.
@@ -102,7 +87,10 @@ Options parseOptions(int argc, char** argv) {
       if (!t.problem.empty() || t.value <= 0) throw UsageError("--watchdog wants a positive number of seconds: " + v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
-    else if (arg == "--bios-com") parseBiosCom(value(), o.biosCom);
+    else if (arg == "--bios-com") {
+      std::string problem = platform::parseBiosComText(value(), o.biosCom);
+      if (!problem.empty()) throw UsageError(problem);
+    }
     else if (arg == "--batch") o.mode = Options::Mode::Scripted;
     else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
     else if (arg.size() > 1 && arg[0] == '-') throw UsageError("unknown option " + arg + " (see pcbench --help)");

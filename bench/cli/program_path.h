@@ -4,10 +4,14 @@
 
 namespace bench {
 
-// The folder pcbench itself was started from; the deliverables are built there.
-std::string programDirectory(const char* argv0);
-// A deliverable's name, or a path (anything with a slash). Throws
+enum class ProgramArgument { NameOrPath, NameOnly };
+
+// The folder the running executable (pcbench, pcrun) was started from; the
+// deliverables are built there.
+std::string programDirectory();
+// A deliverable's name, or (NameOrPath) a path, anything with a slash. Throws
 // std::runtime_error with one line for an unknown or missing program.
-std::string resolveProgram(const std::string& argument, const std::string& directory);
+std::string resolveProgram(const std::string& argument, const std::string& directory,
+                           ProgramArgument accepted = ProgramArgument::NameOrPath);
 
 }  // namespace bench

@@ -2,9 +2,7 @@
 // determinism, and what a misbehaving program does to a run.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 
 #include "bench_harness.h"
@@ -82,19 +80,6 @@ TEST(BenchRun, AProgramFloodingTheChannelIsStopped) {
   EXPECT_EQ(program["how"], "stopped");
   EXPECT_EQ(program["why"], "flooded the bench channel");
   EXPECT_EQ(run.portLog(), std::vector<std::string>{"0 1 out 80 56"});
-}
-
-TEST(Programs, OutsideTheBenchSayWhyInOneLineAndTouchNothing) {
-  std::string command = builtProgram("lptrecv") + " 2>&1 </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string said;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe)) said += buffer;
-  int status = pclose(pipe);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0);
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_NE(said.find("pcbench"), std::string::npos) << said;
 }
 
 TEST(BenchRun, TheSameRunTwiceGivesTheSameRecords) {

@@ -6,6 +6,7 @@
 
 #include "console/key_input.h"
 #include "console/screen.h"
+#include "machine/port_needs.h"
 
 namespace platform {
 
@@ -32,9 +33,9 @@ class Machine : public KeyInput {
 };
 
 // Picks the machine at start-up: the bench when it started this process,
-// otherwise the real PC. Returns nullptr after printing why when neither can
-// serve.
-Machine* startMachine();
+// otherwise the real PC, which grants the ports in `needs`. Returns nullptr
+// after printing why in one line when neither can serve.
+Machine* startMachine(const PortNeeds& needs);
 Machine& currentMachine();
 
 }  // namespace platform

@@ -1,21 +1,41 @@
-#include <cstdio>
-#include <cstdlib>
+#include <errno.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "machine/bench_machine.h"
+#include "machine/privilege_drop.h"
+#include "machine/real_machine.h"
 
 namespace platform {
 
 namespace {
+
 Machine* current = nullptr;
+
+void refuse(const std::string& why) {
+  const char* name = program_invocation_short_name;
+  std::fprintf(stderr,
+               "%s: %s; on a real PC it needs root or CAP_SYS_RAWIO, and `pcbench %s` runs it simulated\n",
+               name, why.c_str(), name);
 }
 
-Machine* startMachine() {
-  current = BenchMachine::attach();
-  if (current == nullptr) {
-    std::fprintf(stderr,
-                 "This program drives PC hardware ports and runs only on the simulated PC for "
-                 "now: start it with pcbench.\n");
+}  // namespace
+
+Machine* startMachine(const PortNeeds& needs) {
+  std::string error;
+  if (BenchMachine* bench = BenchMachine::attach()) {
+    // The bench needs no privileges: a set-user-ID program keeps none.
+    if (!dropPrivileges(error)) {
+      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
+      return nullptr;
+    }
+    current = bench;
+  } else {
+    current = RealMachine::start(needs, error);
+    if (current == nullptr) refuse(error);
   }
   return current;
 }

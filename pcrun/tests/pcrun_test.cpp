@@ -1,0 +1,67 @@
+// pcrun's command line: what it refuses, in one line, before any program runs.
+// (Runs that start a program are the real-PC start tests, as an
+// unprivileged user.)
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "bench_harness.h"
+
+namespace {
+
+struct Said {
+  int status;
+  std::string text;
+};
+
+Said pcrun(const std::string& arguments) {
+  std::string command = testsupport::builtProgram("pcrun") + " " + arguments + " 2>&1 </dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  Said said{-1, ""};
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) said.text += buffer;
+  int status = pclose(pipe);
+  said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return said;
+}
+
+struct BadCommand {
+  const char* name;
+  const char* arguments;
+  const char* says;
+  friend void PrintTo(const BadCommand& b, std::ostream* os) { *os << b.name; }
+};
+
+class PcrunRefuses : public testing::TestWithParam<BadCommand> {};
+
+TEST_P(PcrunRefuses, WithOneLineAndStatusOne) {
+  Said said = pcrun(GetParam().arguments);
+  EXPECT_EQ(said.status, 1);
+  EXPECT_EQ(std::count(said.text.begin(), said.text.end(), '\n'), 1) << said.text;
+  EXPECT_EQ(said.text.rfind("pcrun: ", 0), 0u) << said.text;
+  EXPECT_NE(said.text.find(GetParam().says), std::string::npos) << said.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, PcrunRefuses,
+    testing::Values(
+        BadCommand{"UnknownProgram", "notaprogram", "unknown program 'notaprogram'"},
+        BadCommand{"PathInsteadOfAName", "--bios-com 3f8,0,0,0 /bin/true", "unknown program '/bin/true'"},
+        BadCommand{"NoProgram", "--bios-com 3f8,0,0,0", "no program given"},
+        BadCommand{"TwoPrograms", "comchat comwatch", "one program at a time"},
+        BadCommand{"ThreeWords", "--bios-com 3f8,2f8,0 comchat", "four hexadecimal words"},
+        BadCommand{"NotHexadecimal", "--bios-com 3f8,2f8,0,xyz comchat", "'xyz'"},
+        BadCommand{"MissingValue", "comchat --bios-com", "--bios-com needs a value"},
+        BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pcrun, HelpNamesTheOptionAndThePrograms) {
+  Said said = pcrun("--help");
+  EXPECT_EQ(said.status, 0);
+  EXPECT_NE(said.text.find("--bios-com W1,W2,W3,W4"), std::string::npos);
+  EXPECT_NE(said.text.find("cellprog, comchat, comwatch, lptrecv or kbdset"), std::string::npos);
+}
+
+}  // namespace

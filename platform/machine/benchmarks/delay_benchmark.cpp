@@ -1,0 +1,50 @@
+// The real PC's delay: how late delay(1) and delay(10) return (median, 99th
+// percentile, maximum, and how many returned early), and how much of a
+// delay(10) is spent on the processor rather than asleep.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "machine/precise_delay.h"
+
+namespace {
+
+int64_t nanoseconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+}
+
+void lateness(benchmark::State& state) {
+  const uint16_t ms = static_cast<uint16_t>(state.range(0));
+  platform::allowPreciseSleeps();
+  std::vector<int64_t> late;
+  int64_t cpu = 0, wall = 0;
+  for (auto _ : state) {
+    int64_t cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
+    int64_t start = nanoseconds(CLOCK_MONOTONIC);
+    platform::preciseDelay(ms);
+    int64_t end = nanoseconds(CLOCK_MONOTONIC);
+    cpu += nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    wall += end - start;
+    late.push_back(end - start - int64_t{ms} * 1'000'000);
+  }
+  std::sort(late.begin(), late.end());
+  auto microseconds = [](int64_t ns) { return static_cast<double>(ns) / 1000.0; };
+  state.counters["late_median_us"] = microseconds(late[late.size() / 2]);
+  state.counters["late_p99_us"] = microseconds(late[late.size() * 99 / 100]);
+  state.counters["late_max_us"] = microseconds(late.back());
+  state.counters["early"] = static_cast<double>(std::count_if(late.begin(), late.end(), [](int64_t l) { return l < 0; }));
+  state.counters["cpu_percent"] = 100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
+}
+
+// A few thousand calls each: 3000 of delay(1), 2000 of delay(10).
+BENCHMARK(lateness)->Arg(1)->Iterations(3000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(lateness)->Arg(10)->Iterations(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+// The executables started on this PC, not on the bench. As an unprivileged
+// user they refuse in one line before any port or the terminal is touched;
+// a program that uses no ports shows what the start leaves of root's rights.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "bench_harness.h"
+#include "pty_process.h"
+
+namespace {
+
+using testsupport::builtProgram;
+using testsupport::PtyProcess;
+
+constexpr const char* kNobody = "65534";
+
+// Without root's rights: run by root, the command gets nobody's user and
+// group, no capabilities, and cannot gain any.
+std::vector<std::string> unprivileged(std::vector<std::string> command) {
+  if (geteuid() != 0) return command;
+  std::vector<std::string> argv = {"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+                                   "--clear-groups", "--inh-caps=-all", "--bounding-set=-all", "--"};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
+int lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> command;  // program names are completed to build/bin
+  const char* program;
+  const char* says;
+  friend void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+};
+
+class WithoutTheRights : public testing::TestWithParam<Refusal> {};
+
+TEST_P(WithoutTheRights, AProgramSaysWhatItNeedsInOneLineAndLeavesTheTerminalAlone) {
+  const Refusal& r = GetParam();
+  std::vector<std::string> command = r.command;
+  command[0] = builtProgram(command[0]);
+  PtyProcess run(unprivileged(command));
+  run.finish();
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(lines(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find(r.says), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("root or CAP_SYS_RAWIO"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find(std::string("`pcbench ") + r.program + "`"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.shown, "");
+  EXPECT_TRUE(run.settingsKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WithoutTheRights,
+    testing::Values(
+        Refusal{"Cellprog", {"cellprog"}, "cellprog", "I/O ports 0x378-0x379 (ioperm 0x378-0x379: "},
+        Refusal{"Lptrecv", {"lptrecv"}, "lptrecv", "I/O ports 0x378-0x379, 0x64 (ioperm"},
+        Refusal{"Kbdset", {"kbdset"}, "kbdset", "I/O ports 0x60 (ioperm"},
+        Refusal{"ComchatOnAHandedTable", {"pcrun", "--bios-com", "3f8,2f8,0,0", "comchat"}, "comchat",
+                "I/O ports 0x21, 0x3f8-0x3ff, 0x2f8-0x2ff (ioperm"},
+        Refusal{"ComwatchOnAHandedTable", {"pcrun", "--bios-com", "0,0,3E8,0", "comwatch"}, "comwatch",
+                "I/O ports 0x21, 0x3e8-0x3ef (ioperm"},
+        Refusal{"ComchatWithoutPhysicalMemory", {"comchat"}, "comchat",
+                "cannot read the BIOS COM table at 0x400 from /dev/mem"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A private copy of a built executable, owned by `owner`, set-user-ID.
+class SetUserIdCopy {
+ public:
+  SetUserIdCopy(const std::string& program, uid_t owner) {
+    folder_ = std::filesystem::temp_directory_path() / ("real-pc-test-" + std::to_string(getpid()) + program);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    chmod(folder_.c_str(), 0755);
+    path_ = (folder_ / program).string();
+    std::filesystem::copy_file(builtProgram(program), path_);
+    if (chown(path_.c_str(), owner, owner) != 0 || chmod(path_.c_str(), 04755) != 0)
+      throw std::runtime_error("cannot make " + path_ + " set-user-ID");
+  }
+  ~SetUserIdCopy() { std::filesystem::remove_all(folder_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string path_;
+};
+
+TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
+  // Owned by nobody, started by another user: set-user-ID but with no
+  // rights, so even a wrong acceptance could open no port.
+  SetUserIdCopy comchat("comchat", 65534);
+  PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
+                 {"PCRUN_BIOS_COM=3f8,2f8,0,0"});
+  run.finish();
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(lines(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find("a set-user-ID program takes no BIOS COM table"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.shown, "");
+}
+
+// The lines of /proc/PID/status, once the program has dropped its rights
+// (no-new-privileges is the last step) and waits for a key.
+std::map<std::string, std::string> statusOnceDropped(pid_t pid) {
+  std::map<std::string, std::string> fields;
+  for (int tries = 0; tries < 500; ++tries) {
+    fields.clear();
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+      size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string value = line.substr(colon + 1);
+      value.erase(0, value.find_first_not_of(" \t"));
+      fields[line.substr(0, colon)] = value;
+    }
+    if (fields["Name"] == "key_echo" && fields["NoNewPrivs"] == "1") return fields;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fields;
+}
+
+constexpr const char* kNoCapabilities = "0000000000000000";
+
+TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapability) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  PtyProcess run({builtProgram("key_echo")});
+  auto status = statusOnceDropped(run.pid());
+  EXPECT_EQ(status["NoNewPrivs"], "1");
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  run.type("q\r");
+  run.finish();
+  EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+TEST(PrivilegeDrop, ASetUserIdRootProgramGoesBackToItsUserWithoutGroups) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
+  SetUserIdCopy keyEcho("key_echo", 0);
+  PtyProcess run({"setpriv", "--reuid=65534", "--regid=65534", "--groups=100", "--", keyEcho.path()});
+  auto status = statusOnceDropped(run.pid());
+  EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Gid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Groups"], "");
+  EXPECT_EQ(status["CapEff"], kNoCapabilities);
+  EXPECT_EQ(status["CapPrm"], kNoCapabilities);
+  run.type("q\r");
+  run.finish();
+  EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+}  // namespace
