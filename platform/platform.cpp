@@ -47,6 +47,7 @@ void writeConsole(const std::string& bytes) {
 void writeStandardOutput(const std::string& bytes) {
   Screen& screen = machine().screen();
   for (char byte : bytes) screen.streamPut(static_cast<uint8_t>(byte));
+  machine().standardOutput(bytes);
   machine().screenChanged();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The bench on the user's terminal: shows a program's screen (code page 866
-// turned into UTF-8), turns typed keys into the codes a PC keyboard gives,
-// and restores the terminal on every way out.
+// The bench on the user's terminal, which the platform's terminal console
+// draws and reads (see terminal/terminal.h): the focused program's screen at
+// the top left, a panel beside it with the run's time and the program's
+// devices, and the keys as a PC keyboard gives them.
 //
 // Keys: Ctrl-T gives the focus to the next program, Ctrl-] leaves the bench.
+// Opening throws, with one line, when the terminal cannot be used.
 #include <memory>
 
 #include "core/bench_run.h"

@@ -1,15 +1,12 @@
 #include "output/screen_text.h"
 
-#include "console/cp866.h"
+#include "console/screen_text.h"
 
 namespace bench {
 
 std::string screenLine(const platform::Screen& screen, int row) {
-  int last = platform::kColumns;
-  while (last > 0 && (screen.cell(last, row) == ' ' || screen.cell(last, row) == 0)) --last;
-  std::string bytes;
-  for (int column = 1; column <= last; ++column) bytes += static_cast<char>(screen.cell(column, row));
-  return platform::cp866ToUtf8(bytes);
+  char text[platform::kRowTextCapacity];
+  return std::string(text, platform::screenRowText(screen, row, text));
 }
 
 }  // namespace bench

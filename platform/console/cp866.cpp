@@ -90,6 +90,18 @@ std::string cp866ToUtf8(std::string_view bytes) {
   return text;
 }
 
+std::string cp866TextToUtf8(std::string_view bytes) {
+  std::string text;
+  for (char byte : bytes) {
+    if (static_cast<uint8_t>(byte) < 0x80) {
+      text += byte;
+    } else {
+      text += cp866ToUtf8(static_cast<uint8_t>(byte));
+    }
+  }
+  return text;
+}
+
 int unicodeToCp866(char32_t codePoint) {
   if (codePoint < 0x80) return static_cast<int>(codePoint);
   for (std::size_t byte = 0; byte < kGlyphs.size(); ++byte) {

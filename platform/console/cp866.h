@@ -15,6 +15,9 @@
 //   cp866ToUnicode(b)      the glyph of one byte as a code point
 //   cp866ToUtf8(b)         the glyph of one byte as UTF-8
 //   cp866ToUtf8(bytes)     a byte string as UTF-8
+//   cp866TextToUtf8(bytes) text for a file or pipe as UTF-8: codes below 0x80
+//                          stay as they are (line ends, tabs), the rest
+//                          become their glyphs
 //   unicodeToCp866(c)      the byte of a code point, -1 when the code page has none
 #include <cstdint>
 #include <string>
@@ -25,6 +28,7 @@ namespace platform {
 char32_t cp866ToUnicode(uint8_t byte);
 std::string_view cp866ToUtf8(uint8_t byte);
 std::string cp866ToUtf8(std::string_view bytes);
+std::string cp866TextToUtf8(std::string_view bytes);
 int unicodeToCp866(char32_t codePoint);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // Program code never sees this; the platform calls reach it through
 // currentMachine().
 #include <cstdint>
+#include <string_view>
 
 #include "console/key_input.h"
 #include "console/screen.h"
@@ -24,6 +25,9 @@ class Machine : public KeyInput {
 
   virtual Screen& screen() = 0;
   virtual void screenChanged() = 0;  // the console was written
+  // Bytes written to standard output, after the screen took them: for a
+  // console that also sends them on where standard output leads.
+  virtual void standardOutput(std::string_view /*bytes*/) {}
 
   // Ends the process: the machine is told how, then the process exits.
   [[noreturn]] void end(EndHow how, int status);

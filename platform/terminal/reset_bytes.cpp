@@ -1,0 +1,37 @@
+#include "terminal/reset_bytes.h"
+
+#include <curses.h>
+#include <term.h>
+
+namespace platform {
+
+namespace {
+
+std::string* collected = nullptr;
+
+int collect(int byte) {
+  collected->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+bool add(const char* capability) {
+  char* value = tigetstr(capability);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return false;
+  tputs(value, 1, collect);
+  return true;
+}
+
+}  // namespace
+
+std::string resetBytes() {
+  std::string bytes;
+  collected = &bytes;
+  add("sgr0");
+  add("cnorm");
+  add("rmkx");
+  if (!add("rmcup")) add("clear");
+  collected = nullptr;
+  return bytes;
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+#include "terminal/terminal.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cp866.h"
+#include "terminal/locale_choice.h"
+#include "terminal/reset_bytes.h"
+#include "terminal/terminal_restore.h"
+
+namespace platform {
+
+namespace {
+
+constexpr cc_t kInterruptKey = 0x1D;  // Ctrl-]
+constexpr int kEscDelayMs = 25;
+
+// Ctrl-] as the interrupt character, the other signal keys off.
+void makeInterruptKey(int fd) {
+  termios modes{};
+  tcgetattr(fd, &modes);
+  modes.c_lflag |= ISIG | NOFLSH;
+  modes.c_cc[VINTR] = kInterruptKey;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+  tcsetattr(fd, TCSANOW, &modes);
+  def_prog_mode();
+}
+
+}  // namespace
+
+std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) {
+  if (!chooseUtf8Locale(error)) return nullptr;
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    error = "TERM is not set, so the terminal's type is unknown";
+    return nullptr;
+  }
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios saved{};
+  if (fd < 0 || tcgetattr(fd, &saved) != 0) {
+    error = std::string("no terminal to show the screen on (/dev/tty: ") + std::strerror(errno) + ")";
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  int inFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  std::FILE* out = ::fdopen(fd, "w");
+  std::FILE* in = inFd < 0 ? nullptr : ::fdopen(inFd, "r");
+  SCREEN* curses = (out != nullptr && in != nullptr) ? newterm(type, out, in) : nullptr;
+  if (curses == nullptr) {
+    error = out != nullptr && in != nullptr
+                ? std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry"
+                : std::string("the terminal cannot be opened: ") + std::strerror(errno);
+    if (out != nullptr) std::fclose(out); else ::close(fd);
+    if (in != nullptr) std::fclose(in); else if (inFd >= 0) ::close(inFd);
+    return nullptr;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
+  if (interruptKey) makeInterruptKey(fd);
+  armTerminalRestore(fd, saved, resetBytes());
+  return std::unique_ptr<Terminal>(new Terminal(fd, out, in, curses));
+}
+
+Terminal::Terminal(int fd, std::FILE* out, std::FILE* in, void* curses)
+    : fd_(fd), out_(out), in_(in), curses_(curses) {}
+
+Terminal::~Terminal() { restore(); }
+
+int Terminal::rows() const { return LINES; }
+int Terminal::columns() const { return COLS; }
+bool Terminal::fits() const { return LINES >= kRows && COLS >= kColumns; }
+
+bool Terminal::drawScreen(const Screen& screen) {
+  if (done_) return false;
+  redrawDue_ = false;
+  if (!fits()) {
+    erase();
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "The terminal is %d by %d; the screen needs %d by %d: make it larger.", COLS,
+                  LINES, kColumns, kRows);
+    mvaddstr(0, 0, message);
+    rowsValid_ = false;
+    return false;
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    uint8_t cells[kColumns];
+    for (int column = 1; column <= kColumns; ++column) cells[column - 1] = screen.cell(column, row);
+    if (rowsValid_ && std::memcmp(cells, shown_[row - 1], kColumns) == 0) continue;
+    std::memcpy(shown_[row - 1], cells, kColumns);
+    std::string text;
+    for (uint8_t cell : cells) text += cp866ToUtf8(cell);
+    mvaddstr(row - 1, 0, text.c_str());
+  }
+  rowsValid_ = true;
+  return true;
+}
+
+void Terminal::drawText(int row, int column, std::string_view text) {
+  if (done_ || row >= LINES || column >= COLS) return;
+  move(row, column);
+  clrtoeol();
+  addnstr(text.data(), static_cast<int>(text.size()));
+}
+
+void Terminal::present(const Screen& screen) {
+  if (done_) return;
+  if (&screen == bellScreen_ && screen.bells() != bells_) beep();
+  bellScreen_ = &screen;
+  bells_ = screen.bells();
+  if (fits()) move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  refresh();
+}
+
+std::vector<KeyPress> Terminal::takeKeys() {
+  std::vector<KeyPress> presses;
+  if (done_) return presses;
+  wint_t key;
+  int kind;
+  while ((kind = get_wch(&key)) != ERR) {
+    if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+      clear();
+      rowsValid_ = false;
+      redrawDue_ = true;
+      continue;
+    }
+    decoder_.feed(kind, key, presses);
+  }
+  decoder_.idle(presses);
+  return presses;
+}
+
+void Terminal::waitForInput(int ms) {
+  if (done_) return;
+  pollfd input{fd_, POLLIN, 0};
+  ::poll(&input, 1, ms);
+}
+
+void Terminal::leaveOnRestore(const Screen* screen) { leaveOnTerminal(screen); }
+
+void Terminal::restore() {
+  if (done_) return;
+  done_ = true;
+  // The reset bytes do what endwin would; endwin after them would move the
+  // cursor back over the last screen's text.
+  std::fflush(out_);
+  restoreTerminal();
+  delscreen(static_cast<SCREEN*>(curses_));
+  std::fclose(out_);
+  std::fclose(in_);
+}
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+#pragma once
+// The user's terminal as a PC's text screen and keyboard, through ncursesw.
+//
+// Principles of operation:
+// - Opened on the controlling terminal (/dev/tty), so standard input and
+//   output may be redirected. The locale (UTF-8) and the terminal type are
+//   checked before anything on the terminal changes: a failure leaves it as
+//   it was and says why in one line.
+// - Raw input: every key reaches the program, Ctrl-C as 3, no flow control.
+//   With `interruptKey` Ctrl-] becomes the terminal's interrupt character:
+//   the kernel sends SIGINT the moment it is typed, whatever the program is
+//   doing, and the process ends with the terminal restored. Without it
+//   Ctrl-] arrives as the code 29 like any other key.
+// - The 80 by 25 screen is drawn at the top left, only the rows that changed
+//   since the last drawing; a smaller terminal shows a message instead until
+//   it is resized. A resize clears the terminal, and everything is drawn anew.
+// - Restored by restore(), the destructor, exit and the signals (see
+//   terminal_restore.h); the screen given to leaveOnRestore() stays visible.
+//
+// Calls:
+//   open(interruptKey, error)  the terminal; nullptr and one line in `error`
+//   drawScreen(screen)      the screen at the top left; false when the
+//                           terminal is too small (the message shows instead)
+//   drawText(row, column, text)  UTF-8 text at a 0-based position, the rest of
+//                                the row cleared (a panel beside the screen)
+//   present(screen)         cursor where the screen has it, the bell if it
+//                           rang since, and the terminal brought up to date
+//   takeKeys()              the key presses waiting, decoded; never waits
+//   redrawDue()             a resize cleared the terminal since the last drawing
+//   waitForInput(ms)        returns when input may be waiting, or after ms
+//   rows(), columns()       the terminal's size
+//   leaveOnRestore(screen)  the screen left as text after restoring (nullptr: none)
+//   restore()               as found; later calls, and every other call, do nothing
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "terminal/key_decoder.h"
+
+namespace platform {
+
+class Terminal {
+ public:
+  static std::unique_ptr<Terminal> open(bool interruptKey, std::string& error);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool drawScreen(const Screen& screen);
+  void drawText(int row, int column, std::string_view text);
+  void present(const Screen& screen);
+  std::vector<KeyPress> takeKeys();
+  bool redrawDue() const { return redrawDue_; }
+  void waitForInput(int ms);
+  int rows() const;
+  int columns() const;
+  void leaveOnRestore(const Screen* screen);
+  void restore();
+
+ private:
+  Terminal(int fd, std::FILE* out, std::FILE* in, void* screen);
+  bool fits() const;
+
+  int fd_;
+  std::FILE* out_;
+  std::FILE* in_;
+  void* curses_;  // the ncurses SCREEN
+  bool done_ = false;
+  bool redrawDue_ = true;
+  bool rowsValid_ = false;  // shown_ holds what the terminal shows
+  uint8_t shown_[kRows][kColumns];
+  const Screen* bellScreen_ = nullptr;
+  uint32_t bells_ = 0;
+  KeyDecoder decoder_;
+};
+
+}  // namespace platform

@@ -1,0 +1,89 @@
+#include "terminal/terminal_restore.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/screen_text.h"
+#include "terminal/write_all.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+                                  SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kResetCapacity = 512;
+
+struct Restore {
+  std::atomic<bool> armed{false};
+  int fd = -1;
+  termios saved{};
+  char reset[kResetCapacity];
+  size_t resetLength = 0;
+  std::atomic<const Screen*> screen{nullptr};
+  char text[kScreenTextCapacity];
+};
+
+Restore state;
+
+void restoreAndResignal(int signal) {
+  int savedErrno = errno;
+  restoreTerminal();
+  errno = savedErrno;
+  // SA_RESETHAND put back the default action; the signal, blocked while the
+  // handler runs, is delivered as soon as it returns (a crash recurs at the
+  // faulting instruction).
+  std::raise(signal);
+}
+
+void restoreAtExit() { restoreTerminal(); }
+
+void installHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  std::atexit(restoreAtExit);
+  for (int signal : kEndingSignals) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN && signal != SIGINT) continue;  // SIGINT is the leave key
+    struct sigaction action {};
+    action.sa_handler = restoreAndResignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace
+
+void armTerminalRestore(int fd, const termios& saved, std::string_view resetBytes) {
+  state.fd = fd;
+  state.saved = saved;
+  state.resetLength = std::min(resetBytes.size(), kResetCapacity);
+  std::memcpy(state.reset, resetBytes.data(), state.resetLength);
+  installHandlers();
+  state.armed.store(true);
+}
+
+void leaveOnTerminal(const Screen* screen) { state.screen.store(screen); }
+
+bool restoreTerminal() {
+  if (!state.armed.exchange(false)) return false;
+  writeAll(state.fd, state.reset, state.resetLength);
+  tcsetattr(state.fd, TCSADRAIN, &state.saved);
+  if (const Screen* screen = state.screen.load()) {
+    writeAll(state.fd, state.text, screenText(*screen, state.text));
+  }
+  return true;
+}
+
+void disarmTerminalRestore() { state.armed.store(false); }
+
+}  // namespace platform
