@@ -4,7 +4,7 @@
 Principles of operation:
   - The guest's init (guest_init.sh) runs the programs named at boot on
     COM1, the kernel's console. COM1 is a socket that this side reads into
-    a pyte screen of 80 by 25 and types into; COM2 (0x2F8) is a second
+    a pyte screen of 80 by 25 (xterm_screen.py) and types into; COM2 (0x2F8) is a second
     socket, the peer; the parallel port is present with nothing attached.
   - The init's reports (how a program ended, what its process looked like)
     arrive on QEMU's debug console, a third socket; its marks on an unused
@@ -16,6 +16,10 @@ Principles of operation:
   GuestPc(programs, user=, mode=)  a PC that runs the programs at boot; a
                                    context manager that stops it at the end
   screen(), cursor()               the console as the terminal shows it
+  screen_left()                    after the end: the rows the program left on
+                                   the terminal, as a user sees them above the
+                                   next prompt (no trailing blank rows)
+  console_text()                   everything the console received, as text
   wait_screen(text) / wait_for(f)  waits for text on the screen or a condition
   type(keys)                       keys typed on the console (str or bytes)
   peer_send(data), peer_bytes()    the other end of COM2
@@ -35,9 +39,8 @@ import time
 import unittest
 from dataclasses import dataclass
 
-import pyte
-
 import qemu_trace
+from xterm_screen import XtermScreen
 
 KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet initcall_blacklist=i8042_init"
 TERM = "xterm"
@@ -70,9 +73,9 @@ class GuestPc:
         os.makedirs(self.records)
         self._sockets_dir = tempfile.mkdtemp(prefix="qemu-pc-")
         self._lock = threading.Condition()
-        self._screen = pyte.Screen(COLUMNS, ROWS)
-        self._stream = pyte.ByteStream(self._screen)
+        self._screen = XtermScreen(COLUMNS, ROWS)
         self._console_log = open(os.path.join(self.records, "console.raw"), "wb")
+        self._console_bytes = bytearray()
         self._peer_received = []  # (host time, byte)
         self._reports = []
         self._report_tail = b""
@@ -160,20 +163,31 @@ class GuestPc:
             selector.register(connection, selectors.EVENT_READ, name)
         while self._running:
             for key, _ in selector.select(timeout=0.2):
-                try:
-                    data = key.fileobj.recv(65536)
-                except OSError:
-                    data = b""
-                if not data:
+                if key.data == "status":
+                    # The guest reports only after the console's output has
+                    # left the UART: take that output first.
+                    self._receive("console", socket.MSG_DONTWAIT)
+                if not self._receive(key.data):
                     selector.unregister(key.fileobj)
-                    continue
-                self._arrived(key.data, data, time.monotonic())
+
+    def _receive(self, name, flags=0):
+        """Takes what a socket holds; false once it has closed."""
+        try:
+            data = self._connections[name].recv(65536, flags)
+        except BlockingIOError:
+            return True
+        except OSError:
+            return False
+        if data:
+            self._arrived(name, data, time.monotonic())
+        return bool(data)
 
     def _arrived(self, name, data, when):
         with self._lock:
             if name == "console":
                 self._console_log.write(data)
-                self._stream.feed(data)
+                self._console_bytes += data
+                self._screen.feed(data)
             elif name == "peer":
                 self._peer_received.extend((when, byte) for byte in data)
                 if self.answer_nul and 0 in data:
@@ -193,7 +207,7 @@ class GuestPc:
 
     def _refused_outside_bench(self):
         return (any(r.startswith("end 2 ") for r in self._reports)
-                and BENCH_ONLY_REFUSAL in "".join(self._screen.display))
+                and BENCH_ONLY_REFUSAL in "".join(self._screen.shown.display))
 
     def wait_for(self, condition, what, timeout=DEADLINE):
         """Waits until condition() holds (checked under the lock); returns its value."""
@@ -215,11 +229,19 @@ class GuestPc:
 
     def screen(self):
         with self._lock:
-            return [line.rstrip() for line in self._screen.display]
+            return self._screen.display()
+
+    def screen_left(self):
+        with self._lock:
+            return self._screen.rows_since_left()
+
+    def console_text(self):
+        with self._lock:
+            return self._console_bytes.decode("utf-8", "replace")
 
     def cursor(self):
         with self._lock:
-            return self._screen.cursor.x + 1, self._screen.cursor.y + 1
+            return self._screen.shown.cursor.x + 1, self._screen.shown.cursor.y + 1
 
     def wait_screen(self, text, timeout=DEADLINE):
         return self.wait_for(lambda: any(text in line for line in self.screen()),

@@ -5,6 +5,7 @@ import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
+from xterm_screen import without_trailing_blank_rows
 
 MENU_HINT = "Для выхода нажмите  Esc"
 # Start-up, a READ of cell 5, its closing message, then Esc at the menu.
@@ -20,7 +21,7 @@ class CellprogTest(unittest.TestCase):
         with GuestPc(["cellprog"]) as pc:
             type_on(pc, READ_AND_LEAVE)
             end = pc.wait_end()
-            self.assertEqual(pc.screen(), bench.screen())
+            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
         run = qemu_trace.runs(pc.trace())[0]
         writes = [e.value for e in run if e.name == "parallel_ioport_write" and e.addr == 0]
         self.assertEqual(writes, bench.writes(0x378))

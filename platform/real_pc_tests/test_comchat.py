@@ -6,6 +6,7 @@ import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
+from xterm_screen import without_trailing_blank_rows
 
 COM2 = range(0x2F8, 0x300)
 # The UART set-up for divisor 12 (9600 bits per second), register by register.
@@ -29,7 +30,7 @@ def wait_uart_set_up(pc):
 class ComchatTest(unittest.TestCase):
     def test_ports_speed_receive_and_paced_send(self):
         with GuestPc(["comchat"]) as pc:
-            listing = pc.wait_screen("COM1 at")
+            pc.wait_screen("COM2 at")
             self.assertTrue(any(re.fullmatch(r"COM1 at 3f8 +COM2 at 2f8", line) for line in pc.screen()),
                             pc.screen())
             type_on(pc, DIALOGUE)
@@ -71,7 +72,7 @@ class ComchatTest(unittest.TestCase):
             pc.peer_send(b"hello")
             type_on(pc, steps[len(DIALOGUE):])
             pc.wait_end()
-            self.assertEqual(pc.screen(), bench.screen())
+            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
 
 
 if __name__ == "__main__":

@@ -16,14 +16,16 @@ class PrivilegesTest(unittest.TestCase):
     def test_unprivileged_user_gets_one_line_status_1_and_no_port_written(self):
         with GuestPc(PROGRAMS, user="nobody") as pc:
             ends = [pc.wait_end() for _ in PROGRAMS]
-            screen = [line for line in pc.screen() if line]
+            console = pc.console_text()
         self.assertEqual([e.status for e in ends], [1] * len(PROGRAMS))
         self.assertTrue(all(e.terminal_restored for e in ends))
-        # One line each, nothing else drawn: the terminal was never switched.
-        self.assertEqual(len(screen), len(PROGRAMS), screen)
-        for line in screen:
-            self.assertRegex(line, r"root|CAP_SYS_RAWIO")
-            self.assertIn("pcbench", line)
+        # One line each and nothing else: no terminal control, no screen drawn.
+        self.assertNotIn("\x1b", console)
+        lines = console.split("\r\n")
+        self.assertEqual(lines.pop(), "")
+        self.assertEqual(len(lines), len(PROGRAMS), lines)
+        for program, line in zip(PROGRAMS, lines):
+            self.assertRegex(line, rf"^{program}: .*(root|CAP_SYS_RAWIO).*pcbench {program}")
         runs = qemu_trace.runs(pc.trace())
         self.assertEqual(len(runs), len(PROGRAMS))
         for program, run in zip(PROGRAMS, runs):
