@@ -40,9 +40,9 @@ inspect() {  # inspect PID: waits for the program's privilege drop, reports the 
     sleep 0.1
     tries=$((tries + 1))
   done
-  grep -E '^(Uid|Gid|Groups|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs):' "/proc/$1/status" |
-    tr -s '\t ' '  ' | while read -r line; do report "proc $line"; done
+  found=$(grep -E '^(Uid|Gid|Groups|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs):' "/proc/$1/status")
   out_byte $MARK_PORT 2
+  echo "$found" | tr -s '\t ' '  ' | while read -r line; do report "proc $line"; done
 }
 
 probe() {

@@ -4,8 +4,9 @@
 Principles of operation:
   - The guest's init (guest_init.sh) runs the programs named at boot on
     COM1, the kernel's console. COM1 is a socket that this side reads into
-    a pyte screen of 80 by 25 (xterm_screen.py) and types into; COM2 (0x2F8) is a second
-    socket, the peer; the parallel port is present with nothing attached.
+    an xterm-like pyte screen of 80 by 25 (xterm_screen.py) and types into;
+    COM2 (0x2F8) is a second socket, the peer; the parallel port is present
+    with nothing attached.
   - The init's reports (how a program ended, what its process looked like)
     arrive on QEMU's debug console, a third socket; its marks on an unused
     port show in the trace where each program starts and ends.
@@ -15,7 +16,7 @@ Principles of operation:
 
   GuestPc(programs, user=, mode=)  a PC that runs the programs at boot; a
                                    context manager that stops it at the end
-  screen(), cursor()               the console as the terminal shows it
+  screen()                         the console as the terminal shows it
   screen_left()                    after the end: the rows the program left on
                                    the terminal, as a user sees them above the
                                    next prompt (no trailing blank rows)
@@ -36,20 +37,18 @@ import subprocess
 import tempfile
 import threading
 import time
-import unittest
 from dataclasses import dataclass
 
 import qemu_trace
 from xterm_screen import XtermScreen
 
-KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet initcall_blacklist=i8042_init"
+# The kernel's i8042 driver would take the keyboard's answers; loglevel=1
+# keeps the kernel's own messages (a slow host brings timer warnings) off
+# the console the tests read.
+KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet loglevel=1 initcall_blacklist=i8042_init"
 TERM = "xterm"
 COLUMNS, ROWS = 80, 25
 DEADLINE = 60.0  # seconds; generous, since parallel boots share the host
-# Until the programs can drive a real PC, one started outside pcbench ends
-# with this line and status 2; a case that waits on such a program is
-# skipped, saying so.
-BENCH_ONLY_REFUSAL = "runs only on the simulated PC"
 
 
 def setting(name):
@@ -99,6 +98,8 @@ class GuestPc:
         with open(events, "w") as f:
             f.write("\n".join(qemu_trace.EVENTS) + "\n")
         self.trace_path = os.path.join(self.records, "trace.log")
+        open(self.trace_path, "w").close()
+        self._trace = qemu_trace.TraceFile(self.trace_path)
         append = (f"{KERNEL_ARGS} TERM={TERM} pcsuite_programs={','.join(programs)} "
                   f"pcsuite_user={user} pcsuite_mode={mode}")
         command = [
@@ -205,10 +206,6 @@ class GuestPc:
     def _describe(self):
         return ("screen:\n" + "\n".join(self.screen()) + "\nreports: " + repr(self._reports))
 
-    def _refused_outside_bench(self):
-        return (any(r.startswith("end 2 ") for r in self._reports)
-                and BENCH_ONLY_REFUSAL in "".join(self._screen.shown.display))
-
     def wait_for(self, condition, what, timeout=DEADLINE):
         """Waits until condition() holds (checked under the lock); returns its value."""
         deadline = time.monotonic() + timeout
@@ -217,9 +214,6 @@ class GuestPc:
                 value = condition()
                 if value:
                     return value
-                if self._refused_outside_bench():
-                    raise unittest.SkipTest("not yet runnable: the programs do not drive a real PC yet "
-                                            "(they refuse outside pcbench)")
                 left = deadline - time.monotonic()
                 if left <= 0 or self._qemu.poll() is not None:
                     raise AssertionError(f"no {what} within {timeout:.0f} s\n" + self._describe())
@@ -238,10 +232,6 @@ class GuestPc:
     def console_text(self):
         with self._lock:
             return self._console_bytes.decode("utf-8", "replace")
-
-    def cursor(self):
-        with self._lock:
-            return self._screen.shown.cursor.x + 1, self._screen.shown.cursor.y + 1
 
     def wait_screen(self, text, timeout=DEADLINE):
         return self.wait_for(lambda: any(text in line for line in self.screen()),
@@ -287,5 +277,5 @@ class GuestPc:
 
     def trace(self):
         """The trace events so far (QEMU writes each line as it happens)."""
-        with open(self.trace_path, errors="replace") as f:
-            return qemu_trace.parse(f.read())
+        with self._lock:
+            return self._trace.events()

@@ -68,6 +68,24 @@ def parse(text):
     return events
 
 
+class TraceFile:
+    """A trace file that QEMU is still writing, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self._offset = 0
+        self._events = []
+
+    def events(self):
+        with open(self.path, "rb") as f:
+            f.seek(self._offset)
+            data = f.read()
+        complete = data[:data.rfind(b"\n") + 1]
+        self._offset += len(complete)
+        self._events += parse(complete.decode("utf-8", "replace"))
+        return list(self._events)
+
+
 def is_mark(event, value=None):
     return (event.name == "memory_region_ops_write" and event.addr == MARK_PORT
             and (value is None or event.value == value))

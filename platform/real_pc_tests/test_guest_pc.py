@@ -14,7 +14,7 @@ class GuestPcTest(unittest.TestCase):
             pc.type("typed here\r")
             self.assertEqual(pc.wait_report("typed "), "typed typed here")
             pc.wait_report("done")
-        events = qemu_trace.parse(open(pc.trace_path).read())
+        events = pc.trace()
         self.assertEqual(len(qemu_trace.runs(events)), 1)
         # The console at 115200 8N1, and the typed line through COM1's receiver.
         self.assertIn(dict(baudrate=115200, parity="N", data=8, stop=1),

@@ -3,7 +3,9 @@ import re
 import unittest
 
 import qemu_trace
+from key_script import type_on
 from qemu_pc import GuestPc
+from test_comchat import COM2, DIALOGUE, EXIT_PROMPT, SETUP_9600, wait_uart_set_up
 
 PROGRAMS = ["cellprog", "comchat", "comwatch", "lptrecv", "kbdset"]
 # The ports a program drives, but COM1's, which carries the console; and the
@@ -34,26 +36,28 @@ class PrivilegesTest(unittest.TestCase):
             self.assertEqual(touched, [], program)
 
     def test_root_runs_without_capabilities_and_keeps_its_ports(self):
-        with GuestPc(["kbdset"], mode="inspect") as pc:
+        with GuestPc(["comchat"], mode="inspect") as pc:
             pc.wait_report("proc NoNewPrivs:")
             status = {r.split()[1].rstrip(":"): r.split()[2:] for r in pc.reports() if r.startswith("proc ")}
-            pc.wait_for(lambda: any(e.name == "ps2_set_ledstate" for e in qemu_trace.runs(pc.trace())[0]),
-                        "indicator change on the keyboard")
-            pc.type("k")
+            # Everything comchat does on COM2 comes after the inspection.
+            type_on(pc, DIALOGUE)
+            wait_uart_set_up(pc)
+            pc.type("x")
+            pc.wait_for(lambda: pc.peer_bytes() == b"x", "the typed byte on the line")
+            pc.type("\x1b")
+            pc.wait_screen(EXIT_PROMPT)
+            pc.type("q")
             end = pc.wait_end()
         print("the program's /proc status:", status)
         self.assertEqual(status["Uid"], ["0"] * 4)
         self.assertEqual(status["NoNewPrivs"], ["1"])
-        for capabilities in ("CapPrm", "CapEff", "CapAmb"):
+        for capabilities in ("CapPrm", "CapEff", "CapBnd", "CapAmb"):
             self.assertEqual(int(status[capabilities][0], 16), 0, capabilities)
-        # The keyboard commands sent after the inspection went through.
         run = qemu_trace.runs(pc.trace())[0]
         inspected = next(i for i, e in enumerate(run) if qemu_trace.is_mark(e, qemu_trace.MARK_INSPECTED))
-        after = [e.value for e in run[inspected:] if e.name == "ps2_write_keyboard"]
-        self.assertGreaterEqual(len(after), 2)
-        self.assertEqual(after, [0xF3, 0x64, 0xED, 0x01][-len(after):])
+        writes = [(port, value) for _, port, value in qemu_trace.port_writes(run[inspected:], COM2)]
+        self.assertEqual(writes, SETUP_9600 + [(0x2F8, ord("x"))])
         self.assertEqual(end.status, 0)
-
 
 if __name__ == "__main__":
     unittest.main()

@@ -25,10 +25,9 @@ class XtermScreen:
             cut, switch = _next_switch(data)
             if switch is None:
                 # Keep back a tail that may be the start of a switch sequence.
-                keep = _partial_switch_length(data)
-                self._pending = data[len(data) - keep:] if keep else b""
-                data = data[:len(data) - keep] if keep else data
-                self._streams[id(self.shown)].feed(data)
+                keep = len(data) - _partial_switch_length(data)
+                self._streams[id(self.shown)].feed(data[:keep])
+                self._pending = data[keep:]
                 return
             self._streams[id(self.shown)].feed(data[:cut])
             self._switch(switch)
@@ -70,7 +69,7 @@ def _next_switch(data):
 
 
 def _partial_switch_length(data):
-    for length in range(len(ENTER_ALTERNATE) - 1, 0, -1):
+    for length in range(min(len(data), len(ENTER_ALTERNATE) - 1), 0, -1):
         tail = data[-length:]
         if ENTER_ALTERNATE.startswith(tail) or LEAVE_ALTERNATE.startswith(tail):
             return length
