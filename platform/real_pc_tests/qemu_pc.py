@@ -66,8 +66,8 @@ class End:
 
 
 class GuestPc:
-    def __init__(self, programs, user="root", mode="run", records=None):
-        self.records = records or os.path.join(os.getcwd(), "records")
+    def __init__(self, programs, user="root", mode="run"):
+        self.records = os.path.join(os.getcwd(), "records")  # kept for a look after the run
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
         self._sockets_dir = tempfile.mkdtemp(prefix="qemu-pc-")
@@ -97,9 +97,9 @@ class GuestPc:
         events = os.path.join(self.records, "trace-events")
         with open(events, "w") as f:
             f.write("\n".join(qemu_trace.EVENTS) + "\n")
-        self.trace_path = os.path.join(self.records, "trace.log")
-        open(self.trace_path, "w").close()
-        self._trace = qemu_trace.TraceFile(self.trace_path)
+        self._trace_path = os.path.join(self.records, "trace.log")
+        open(self._trace_path, "w").close()
+        self._trace = qemu_trace.TraceFile(self._trace_path)
         append = (f"{KERNEL_ARGS} TERM={TERM} pcsuite_programs={','.join(programs)} "
                   f"pcsuite_user={user} pcsuite_mode={mode}")
         command = [
@@ -112,7 +112,7 @@ class GuestPc:
             "-chardev", "null,id=lpt1", "-parallel", "chardev:lpt1",
             "-chardev", f"socket,id=status,path={listeners['status'][1]}",
             "-device", "isa-debugcon,iobase=0xe9,chardev=status",
-            "-trace", f"events={events},file={self.trace_path}", "-msg", "timestamp=on",
+            "-trace", f"events={events},file={self._trace_path}", "-msg", "timestamp=on",
         ]
         self._qemu_errors = open(os.path.join(self.records, "qemu.stderr"), "wb")
         self._qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
