@@ -39,7 +39,7 @@ bool readBiosComTable(uint16_t words[4], std::string& error) {
   if (handed == nullptr) return readPhysicalTable(words, error);
   if (getauxval(AT_SECURE)) {
     error = std::string("a set-user-ID program takes no BIOS COM table from ") + kHandedBiosComVariable +
-            " (run pcrun --bios-com as root instead)";
+            " (start it with sudo pcrun --bios-com instead)";
     return false;
   }
   std::string problem = parseBiosComText(handed, words);

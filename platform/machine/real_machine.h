@@ -4,9 +4,10 @@
 // the user's terminal as the console.
 //
 // Principles of operation:
-// - Everything that needs privileges happens in start(), before the console
-//   is opened and before any port is touched: the BIOS table (when the
-//   program uses it), the port grants, then the privilege drop.
+// - Everything that needs privileges happens first, before any port is
+//   touched: open() reads the BIOS table (when the program uses it) and
+//   grants the ports; the privileges are dropped next, and only then is the
+//   console opened.
 // - Port accesses go straight to the hardware, one byte each, in program
 //   order; only delay() spaces them.
 // - Console calls go to the ConsoleDevice; the process end restores the
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "machine/console_device.h"
 #include "machine/machine.h"
@@ -23,9 +25,12 @@ namespace platform {
 
 class RealMachine final : public Machine {
  public:
-  // nullptr and one line in `error` when a step fails; nothing on the
-  // terminal has changed then, and no port has been touched.
-  static RealMachine* start(const PortNeeds& needs, std::string& error);
+  // The table and the ports; nullptr and one line in `error` when the
+  // process may not have them. No port has been touched either way.
+  static RealMachine* open(const PortNeeds& needs, std::string& error);
+  // The console, once the privileges are gone; false and one line in
+  // `error` when there is none (the terminal is then left as it was).
+  bool openConsole(std::string& error);
 
   uint8_t inportb(uint16_t port) override;
   void outportb(uint16_t port, uint8_t value) override;
@@ -35,6 +40,7 @@ class RealMachine final : public Machine {
   bool keyWaiting() override;
   Screen& screen() override { return screen_; }
   void screenChanged() override;
+  void standardOutput(std::string_view bytes) override;
 
  private:
   RealMachine();

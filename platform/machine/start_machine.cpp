@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "machine/bench_machine.h"
@@ -15,28 +14,33 @@ namespace {
 
 Machine* current = nullptr;
 
-void refuse(const std::string& why) {
+Machine* say(const std::string& why) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  return nullptr;
+}
+
+// The program may not have its ports or table here.
+Machine* refuse(const std::string& why) {
   const char* name = program_invocation_short_name;
-  std::fprintf(stderr,
-               "%s: %s; on a real PC it needs root or CAP_SYS_RAWIO, and `pcbench %s` runs it simulated\n",
-               name, why.c_str(), name);
+  return say(why + "; on a real PC it needs root or CAP_SYS_RAWIO, and `pcbench " + name + "` runs it simulated");
+}
+
+Machine* start(const PortNeeds& needs) {
+  std::string error;
+  if (BenchMachine* bench = BenchMachine::attach()) {
+    // The bench needs no privileges: a set-user-ID program keeps none.
+    return dropPrivileges(error) ? bench : say(error);
+  }
+  RealMachine* real = RealMachine::open(needs, error);
+  if (real == nullptr) return refuse(error);
+  if (!dropPrivileges(error) || !real->openConsole(error)) return say(error);
+  return real;
 }
 
 }  // namespace
 
 Machine* startMachine(const PortNeeds& needs) {
-  std::string error;
-  if (BenchMachine* bench = BenchMachine::attach()) {
-    // The bench needs no privileges: a set-user-ID program keeps none.
-    if (!dropPrivileges(error)) {
-      std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error.c_str());
-      return nullptr;
-    }
-    current = bench;
-  } else {
-    current = RealMachine::start(needs, error);
-    if (current == nullptr) refuse(error);
-  }
+  current = start(needs);
   return current;
 }
 

@@ -96,6 +96,11 @@ class SetUserIdCopy {
 
 TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
+#ifdef __SANITIZE_ADDRESS__
+  // The refusal returns from main, and LeakSanitizer then fails in a process
+  // it may not trace, adding lines of its own.
+  GTEST_SKIP() << "LeakSanitizer cannot check a set-user-ID process";
+#endif
   // Owned by nobody, started by another user: set-user-ID but with no
   // rights, so even a wrong acceptance could open no port.
   SetUserIdCopy comchat("comchat", 65534);
