@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/cp866.h"
+#include "terminal/input_relay.h"
 #include "terminal/locale_choice.h"
 #include "terminal/reset_bytes.h"
 #include "terminal/terminal_restore.h"
@@ -19,24 +20,11 @@ namespace platform {
 
 namespace {
 
-constexpr cc_t kInterruptKey = 0x1D;  // Ctrl-]
 constexpr int kEscDelayMs = 25;
-
-// Ctrl-] as the interrupt character, the other signal keys off.
-void makeInterruptKey(int fd) {
-  termios modes{};
-  tcgetattr(fd, &modes);
-  modes.c_lflag |= ISIG | NOFLSH;
-  modes.c_cc[VINTR] = kInterruptKey;
-  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
-  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-  tcsetattr(fd, TCSANOW, &modes);
-  def_prog_mode();
-}
 
 }  // namespace
 
-std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) {
+std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
   if (!chooseUtf8Locale(error)) return nullptr;
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
@@ -50,16 +38,24 @@ std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) 
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  int inFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   std::FILE* out = ::fdopen(fd, "w");
-  std::FILE* in = inFd < 0 ? nullptr : ::fdopen(inFd, "r");
-  SCREEN* curses = (out != nullptr && in != nullptr) ? newterm(type, out, in) : nullptr;
-  if (curses == nullptr) {
-    error = out != nullptr && in != nullptr
-                ? std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry"
-                : std::string("the terminal cannot be opened: ") + std::strerror(errno);
+  int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (out == nullptr || tty < 0) {
+    error = std::string("the terminal cannot be opened: ") + std::strerror(errno);
     if (out != nullptr) std::fclose(out); else ::close(fd);
-    if (in != nullptr) std::fclose(in); else if (inFd >= 0) ::close(inFd);
+    if (tty >= 0) ::close(tty);
+    return nullptr;
+  }
+  // ncurses reads the relay's pipe and sets the terminal's modes through `out`.
+  int input = startInputRelay(tty, leaveKey);
+  std::FILE* in = input < 0 ? nullptr : ::fdopen(input, "r");
+  SCREEN* curses = in == nullptr ? nullptr : newterm(type, out, in);
+  if (curses == nullptr) {
+    error = in == nullptr ? std::string("the terminal cannot be opened: ") + std::strerror(errno)
+                          : std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
+    if (input < 0) ::close(tty); else stopInputRelay();
+    if (in != nullptr) std::fclose(in); else if (input >= 0) ::close(input);
+    std::fclose(out);
     return nullptr;
   }
   raw();
@@ -68,14 +64,13 @@ std::unique_ptr<Terminal> Terminal::open(bool interruptKey, std::string& error) 
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // draw every change, typed keys or not
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(kEscDelayMs);
-  if (interruptKey) makeInterruptKey(fd);
   armTerminalRestore(fd, saved, resetBytes());
-  return std::unique_ptr<Terminal>(new Terminal(fd, out, in, curses));
+  return std::unique_ptr<Terminal>(new Terminal(out, in, curses));
 }
 
-Terminal::Terminal(int fd, std::FILE* out, std::FILE* in, void* curses)
-    : fd_(fd), out_(out), in_(in), curses_(curses) {}
+Terminal::Terminal(std::FILE* out, std::FILE* in, void* curses) : out_(out), in_(in), curses_(curses) {}
 
 Terminal::~Terminal() { restore(); }
 
@@ -145,7 +140,7 @@ std::vector<KeyPress> Terminal::takeKeys() {
 
 void Terminal::waitForInput(int ms) {
   if (done_) return;
-  pollfd input{fd_, POLLIN, 0};
+  pollfd input{fileno(in_), POLLIN, 0};
   ::poll(&input, 1, ms);
 }
 
@@ -158,6 +153,7 @@ void Terminal::restore() {
   // cursor back over the last screen's text.
   std::fflush(out_);
   restoreTerminal();
+  stopInputRelay();
   delscreen(static_cast<SCREEN*>(curses_));
   std::fclose(out_);
   std::fclose(in_);

@@ -6,11 +6,10 @@
 //   output may be redirected. The locale (UTF-8) and the terminal type are
 //   checked before anything on the terminal changes: a failure leaves it as
 //   it was and says why in one line.
-// - Raw input: every key reaches the program, Ctrl-C as 3, no flow control.
-//   With `interruptKey` Ctrl-] becomes the terminal's interrupt character:
-//   the kernel sends SIGINT the moment it is typed, whatever the program is
-//   doing, and the process ends with the terminal restored. Without it
-//   Ctrl-] arrives as the code 29 like any other key.
+// - Raw input: every key reaches the program, Ctrl-C as 3, no signal keys,
+//   no flow control. Input is taken as it arrives (see input_relay.h): with
+//   `leaveKey` Ctrl-] ends the process at once with the terminal restored,
+//   whatever the program is doing; without it Ctrl-] arrives as the code 29.
 // - The 80 by 25 screen is drawn at the top left, only the rows that changed
 //   since the last drawing; a smaller terminal shows a message instead until
 //   it is resized. A resize clears the terminal, and everything is drawn anew.
@@ -18,7 +17,7 @@
 //   terminal_restore.h); the screen given to leaveOnRestore() stays visible.
 //
 // Calls:
-//   open(interruptKey, error)  the terminal; nullptr and one line in `error`
+//   open(leaveKey, error)   the terminal; nullptr and one line in `error`
 //   drawScreen(screen)      the screen at the top left; false when the
 //                           terminal is too small (the message shows instead)
 //   drawText(row, column, text)  UTF-8 text at a 0-based position, the rest of
@@ -44,7 +43,7 @@ namespace platform {
 
 class Terminal {
  public:
-  static std::unique_ptr<Terminal> open(bool interruptKey, std::string& error);
+  static std::unique_ptr<Terminal> open(bool leaveKey, std::string& error);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -61,12 +60,11 @@ class Terminal {
   void restore();
 
  private:
-  Terminal(int fd, std::FILE* out, std::FILE* in, void* screen);
+  Terminal(std::FILE* out, std::FILE* in, void* curses);
   bool fits() const;
 
-  int fd_;
   std::FILE* out_;
-  std::FILE* in_;
+  std::FILE* in_;  // the input relay's pipe
   void* curses_;  // the ncurses SCREEN
   bool done_ = false;
   bool redrawDue_ = true;

@@ -3,6 +3,9 @@
 //
 //   console_probe keys FILE    writes each key code to FILE (one per line)
 //                              until the code of '!' arrives
+//   console_probe glyphs FILE  the same, with every byte that console output
+//                              shows as a glyph (all but 7, 8, 10, 13) from
+//                              row 3 on
 //   console_probe wait         shows the screen and waits for a signal
 //   console_probe exit|return|terminate   ends by exit, by returning from
 //                              main, or by restore() and _exit
@@ -39,7 +42,14 @@ int main(int argc, char** argv) {
   // "Привет, probe" in code page 866, and a box corner.
   put(screen, "\x8F\xE0\xA8\xA2\xA5\xE2, probe\r\n\xC9\xCD\xBB ready");
   console->screenChanged();
-  if (mode == "keys" && argc == 3) {
+  if (mode == "glyphs") {
+    screen.gotoxy(1, 3);
+    for (int byte = 0; byte < 256; ++byte) {
+      if (byte != 7 && byte != 8 && byte != 10 && byte != 13) screen.consolePut(static_cast<uint8_t>(byte));
+    }
+    console->screenChanged();
+  }
+  if ((mode == "keys" || mode == "glyphs") && argc == 3) {
     std::FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) return 1;
     for (int code; (code = console->readKey()) != '!' && code != platform::kEndOfInput;) {

@@ -68,8 +68,8 @@ TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
   ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
   probe.type("\x1d");
   int status = probe.wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGINT);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 130);
   expectRestoredWithLastScreen(probe);
 }
 
