@@ -9,6 +9,7 @@
 #     a socket of their own, apart from the screen.
 # Kernel command line variables (the kernel hands them over as environment):
 #   pcsuite_programs  programs to run, comma separated
+#   pcsuite_args      arguments for each of them, split at blanks (optional)
 #   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
 #   pcsuite_mode      run (default); inspect: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
@@ -55,8 +56,9 @@ probe() {
 }
 
 run() {  # run PROGRAM: on the console, as the chosen user, in a session of its own
-  set -- "/opt/pcsuite/bin/$1"
-  [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0"' nobody "$@"
+  # shellcheck disable=SC2086 # the arguments are split at blanks on purpose
+  set -- "/opt/pcsuite/bin/$1" $pcsuite_args
+  [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0" "$@"' nobody "$@"
   before=$(stty -F $tty -g)
   out_byte $MARK_PORT 1
   if [ "$pcsuite_mode" = inspect ]; then

@@ -14,7 +14,8 @@ Principles of operation:
     with wall-clock timestamps.
   - Every wait has a deadline and fails with the screen and the reports.
 
-  GuestPc(programs, user=, mode=)  a PC that runs the programs at boot; a
+  GuestPc(programs, user=, mode=, args=)
+                                   a PC that runs the programs at boot; a
                                    context manager that stops it at the end
   screen()                         the console as the terminal shows it
   screen_left()                    after the end: the rows the program left on
@@ -66,7 +67,7 @@ class End:
 
 
 class GuestPc:
-    def __init__(self, programs, user="root", mode="run"):
+    def __init__(self, programs, user="root", mode="run", args=""):
         self.records = os.path.join(os.getcwd(), "records")  # kept for a look after the run
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
@@ -81,7 +82,7 @@ class GuestPc:
         self._ends_taken = 0
         self._running = True
         self.answer_nul = False
-        self._start(programs, user, mode)
+        self._start(programs, user, mode, args)
 
     # --- start and stop -------------------------------------------------
 
@@ -92,7 +93,7 @@ class GuestPc:
         listener.listen(1)
         return listener, path
 
-    def _start(self, programs, user, mode):
+    def _start(self, programs, user, mode, args):
         listeners = {name: self._listen(name) for name in ("console", "peer", "status")}
         events = os.path.join(self.records, "trace-events")
         with open(events, "w") as f:
@@ -101,7 +102,7 @@ class GuestPc:
         open(self._trace_path, "w").close()
         self._trace = qemu_trace.TraceFile(self._trace_path)
         append = (f"{KERNEL_ARGS} TERM={TERM} pcsuite_programs={','.join(programs)} "
-                  f"pcsuite_user={user} pcsuite_mode={mode}")
+                  f'pcsuite_user={user} pcsuite_mode={mode} pcsuite_args="{args}"')
         command = [
             setting("QEMU_PC_QEMU"), "-M", "pc", "-accel", "tcg", "-m", "256",
             "-nodefaults", "-no-user-config", "-display", "none", "-vga", "none", "-no-reboot",
