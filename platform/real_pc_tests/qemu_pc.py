@@ -119,16 +119,18 @@ class GuestPc:
         self._qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                       stdout=self._qemu_errors, stderr=self._qemu_errors)
         self._connections = {}
+        deadline = time.monotonic() + DEADLINE
         for name, (listener, _) in listeners.items():
-            listener.settimeout(DEADLINE)
-            try:
-                self._connections[name], _ = listener.accept()
-            except socket.timeout:
-                self.stop()
-                raise AssertionError(f"QEMU did not connect its {name} socket: "
-                                     + self._file_text("qemu.stderr")) from None
-            finally:
-                listener.close()
+            listener.settimeout(0.2)
+            while name not in self._connections:
+                try:
+                    self._connections[name], _ = listener.accept()
+                except socket.timeout:
+                    if self._qemu.poll() is not None or time.monotonic() > deadline:
+                        self.stop()
+                        raise AssertionError(f"QEMU did not connect its {name} socket: "
+                                             + self._file_text("qemu.stderr")) from None
+            listener.close()
         self._reader = threading.Thread(target=self._read_all, daemon=True)
         self._reader.start()
 
@@ -215,8 +217,10 @@ class GuestPc:
                 value = condition()
                 if value:
                     return value
+                if self._qemu.poll() is not None:
+                    raise AssertionError(f"QEMU ended before {what}: " + self._file_text("qemu.stderr"))
                 left = deadline - time.monotonic()
-                if left <= 0 or self._qemu.poll() is not None:
+                if left <= 0:
                     raise AssertionError(f"no {what} within {timeout:.0f} s\n" + self._describe())
                 self._lock.wait(min(left, 0.2))
 

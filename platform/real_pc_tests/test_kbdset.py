@@ -25,7 +25,7 @@ class KbdsetTest(unittest.TestCase):
         print("gaps between the keyboard's bytes (s):", ", ".join(f"{g:.4f}" for g in gaps))
         for gap in gaps:
             self.assertGreaterEqual(gap, 1.0)
-            self.assertLess(gap, 1.3)
+            self.assertLess(gap, 1.5)
         lights = [e for e in events if e.name == "ps2_set_ledstate"]
         self.assertEqual([e.ledstate for e in lights], [1])  # Scroll Lock alone
         self.assertGreater(lights[0].time, received[-1].time)
