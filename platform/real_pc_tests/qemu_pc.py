@@ -29,6 +29,8 @@ Principles of operation:
   wait_report(prefix)              waits for a report line of the init
   wait_end()                       waits for the end of the next program
   stop(), trace()                  ends the PC; its trace events
+  run_events(n)                    the trace events of the n-th program run (from
+                                   0), so far; none before it starts
 """
 import os
 import selectors
@@ -284,3 +286,7 @@ class GuestPc:
         """The trace events so far (QEMU writes each line as it happens)."""
         with self._lock:
             return self._trace.events()
+
+    def run_events(self, number=0):
+        runs = qemu_trace.runs(self.trace())
+        return runs[number] if len(runs) > number else []

@@ -1,7 +1,6 @@
 """cellprog on QEMU's parallel port, compared with the bench for the same keys."""
 import unittest
 
-import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
@@ -22,7 +21,7 @@ class CellprogTest(unittest.TestCase):
             type_on(pc, READ_AND_LEAVE)
             end = pc.wait_end()
             self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
-        run = qemu_trace.runs(pc.trace())[0]
+        run = pc.run_events()
         writes = [e.value for e in run if e.name == "parallel_ioport_write" and e.addr == 0]
         self.assertEqual(writes, bench.writes(0x378))
         self.assertGreater(len(writes), 64)  # start-up and a whole READ, not an empty match

@@ -19,8 +19,7 @@ DIALOGUE = [Step("Выберите используемый порт:", ['"2"', 
 
 
 def com2_writes(pc):
-    runs = qemu_trace.runs(pc.trace())
-    return [(t, port, value) for t, port, value in qemu_trace.port_writes(runs[0], COM2)] if runs else []
+    return qemu_trace.port_writes(pc.run_events(), COM2)
 
 
 def wait_uart_set_up(pc):
@@ -55,7 +54,7 @@ class ComchatTest(unittest.TestCase):
         for gap in gaps:
             self.assertGreaterEqual(gap, 0.050)
             self.assertLess(gap, 0.300)  # paced, not held back
-        parameters = [e.args for e in qemu_trace.runs(pc.trace())[0] if e.name == "serial_update_parameters"]
+        parameters = [e.args for e in pc.run_events() if e.name == "serial_update_parameters"]
         self.assertIn(dict(baudrate=9600, parity="N", data=8, stop=1), parameters)
         self.assertEqual(end.status, 0)
         self.assertTrue(end.terminal_restored)

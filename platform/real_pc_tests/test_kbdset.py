@@ -1,13 +1,11 @@
 """kbdset on QEMU's PS/2 keyboard behind its i8042."""
 import unittest
 
-import qemu_trace
 from qemu_pc import GuestPc
 
 
 def keyboard_events(pc):
-    runs = qemu_trace.runs(pc.trace())
-    return [e for e in runs[0] if e.name in ("ps2_write_keyboard", "ps2_set_ledstate")] if runs else []
+    return [e for e in pc.run_events() if e.name in ("ps2_write_keyboard", "ps2_set_ledstate")]
 
 
 class KbdsetTest(unittest.TestCase):

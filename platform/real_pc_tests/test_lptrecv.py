@@ -2,7 +2,6 @@
 import time
 import unittest
 
-import qemu_trace
 from qemu_pc import GuestPc
 
 CTRL_RIGHT_BRACKET = b"\x1d"
@@ -15,7 +14,7 @@ def data_register_writes(events):
 class LptrecvTest(unittest.TestCase):
     def test_writes_ff_once_shows_nothing_and_ctrl_bracket_restores_the_terminal(self):
         with GuestPc(["lptrecv"]) as pc:
-            pc.wait_for(lambda: data_register_writes(sum(qemu_trace.runs(pc.trace()), [])),
+            pc.wait_for(lambda: data_register_writes(pc.run_events()),
                         "write to the data register")
             # The clock line stays high: the program polls on, showing nothing.
             time.sleep(1.0)
@@ -24,7 +23,7 @@ class LptrecvTest(unittest.TestCase):
             pc.type(CTRL_RIGHT_BRACKET)
             end = pc.wait_end()
             self.assertEqual(pc.screen(), [""] * 25)  # the last screen stays
-        run = qemu_trace.runs(pc.trace())[0]
+        run = pc.run_events()
         self.assertEqual(data_register_writes(run), [0xFF])
         self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != 0], [])
         self.assertTrue(end.terminal_restored)

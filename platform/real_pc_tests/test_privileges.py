@@ -1,5 +1,4 @@
 """The programs' rights on the QEMU PC: refused without them, dropped after the grant."""
-import re
 import unittest
 
 import qemu_trace
@@ -53,7 +52,7 @@ class PrivilegesTest(unittest.TestCase):
         self.assertEqual(status["NoNewPrivs"], ["1"])
         for capabilities in ("CapPrm", "CapEff", "CapBnd", "CapAmb"):
             self.assertEqual(int(status[capabilities][0], 16), 0, capabilities)
-        run = qemu_trace.runs(pc.trace())[0]
+        run = pc.run_events()
         inspected = next(i for i, e in enumerate(run) if qemu_trace.is_mark(e, qemu_trace.MARK_INSPECTED))
         writes = [(port, value) for _, port, value in qemu_trace.port_writes(run[inspected:], COM2)]
         self.assertEqual(writes, SETUP_9600 + [(0x2F8, ord("x"))])
