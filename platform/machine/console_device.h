@@ -8,7 +8,15 @@
 //   when it cannot be opened nothing on the terminal has changed.
 // - Whatever way the process ends (exit, return from main, the immediate
 //   termination, a signal, a crash), the terminal is restored with the last
-//   screen left visible, and nothing the program printed is lost.
+//   screen left visible, and nothing the program printed is lost. Exit and
+//   the signals restore it by themselves; a machine that ends the process
+//   with _exit calls restore() first.
+// - Ctrl-] leaves at once, whatever the program is doing (polling a port, in
+//   delay): the terminal is restored and the process exits with status 130.
+// - Standard output that is not the terminal gets what the program printed
+//   as UTF-8 text, written before standardOutput() returns.
+// - It catches SIGIO (the terminal's input) and ncurses catches SIGWINCH, so
+//   a sleep of the machine may end early with EINTR and must go on.
 //
 // Calls:
 //   openConsoleDevice(screen, error)  the console for this process, showing

@@ -13,8 +13,8 @@
 #include "console/cp866.h"
 #include "terminal/input_relay.h"
 #include "terminal/locale_choice.h"
-#include "terminal/reset_bytes.h"
 #include "terminal/terminal_restore.h"
+#include "terminal/terminfo.h"
 
 namespace platform {
 
@@ -31,6 +31,10 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
     error = "TERM is not set, so the terminal's type is unknown";
     return nullptr;
   }
+  if (!terminfoKnows(type)) {
+    error = std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
+    return nullptr;
+  }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios saved{};
   if (fd < 0 || tcgetattr(fd, &saved) != 0) {
@@ -38,24 +42,18 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
+  // ncurses draws through `out`, which also sets the terminal's modes, and
+  // reads the input relay's pipe.
   std::FILE* out = ::fdopen(fd, "w");
   int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (out == nullptr || tty < 0) {
-    error = std::string("the terminal cannot be opened: ") + std::strerror(errno);
-    if (out != nullptr) std::fclose(out); else ::close(fd);
-    if (tty >= 0) ::close(tty);
-    return nullptr;
-  }
-  // ncurses reads the relay's pipe and sets the terminal's modes through `out`.
-  int input = startInputRelay(tty, leaveKey);
+  int input = out == nullptr || tty < 0 ? -1 : startInputRelay(tty, leaveKey);
   std::FILE* in = input < 0 ? nullptr : ::fdopen(input, "r");
   SCREEN* curses = in == nullptr ? nullptr : newterm(type, out, in);
   if (curses == nullptr) {
-    error = in == nullptr ? std::string("the terminal cannot be opened: ") + std::strerror(errno)
-                          : std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
-    if (input < 0) ::close(tty); else stopInputRelay();
+    error = std::string("the terminal cannot be opened: ") + std::strerror(errno);
+    if (input >= 0) stopInputRelay(); else if (tty >= 0) ::close(tty);
     if (in != nullptr) std::fclose(in); else if (input >= 0) ::close(input);
-    std::fclose(out);
+    if (out != nullptr) std::fclose(out); else ::close(fd);
     return nullptr;
   }
   raw();

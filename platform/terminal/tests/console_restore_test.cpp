@@ -43,6 +43,8 @@ struct SignalCase {
   const char* name;
 };
 
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
 class ConsoleRestoreOnSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(ConsoleRestoreOnSignal, RestoresThenDiesOfTheSignal) {

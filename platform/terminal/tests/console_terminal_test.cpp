@@ -18,6 +18,9 @@
 namespace platform {
 namespace {
 
+using testsupport::TmuxSession;
+using testsupport::tmuxAvailable;
+
 class ConsoleOnTmux : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <thread>
 
-namespace platform {
+namespace testsupport {
 
 namespace {
 
@@ -86,4 +86,4 @@ int TmuxSession::waitForEnd() {
   return status;
 }
 
-}  // namespace platform
+}  // namespace testsupport

@@ -1,7 +1,8 @@
-#include "terminal/reset_bytes.h"
+#include "terminal/terminfo.h"
 
 #include <curses.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,6 +23,13 @@ bool add(const char* capability) {
 }
 
 }  // namespace
+
+bool terminfoKnows(const char* type) {
+  int status = 0;
+  if (setupterm(type, STDERR_FILENO, &status) != OK) return false;
+  del_curterm(cur_term);
+  return true;
+}
 
 std::string resetBytes() {
   std::string bytes;

@@ -3,7 +3,7 @@
 // wrote, which types keys as a terminal sends them and shows what was drawn.
 #include <string>
 
-namespace platform {
+namespace testsupport {
 
 bool tmuxAvailable();
 
@@ -27,4 +27,4 @@ class TmuxSession {
   std::string status_;  // the file the command's exit status goes to
 };
 
-}  // namespace platform
+}  // namespace testsupport
