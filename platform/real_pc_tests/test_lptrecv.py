@@ -26,6 +26,7 @@ class LptrecvTest(unittest.TestCase):
         run = pc.run_events()
         self.assertEqual(data_register_writes(run), [0xFF])
         self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != 0], [])
+        self.assertEqual(end.status, 130)  # the status Ctrl-] leaves with
         self.assertTrue(end.terminal_restored)
 
 
