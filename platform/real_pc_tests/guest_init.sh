@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # First process of the test PC. Runs the programs named on the kernel command
-# line, one after the other, on the console (COM1), and tells the test how
-# each one went:
+# line, one after the other, on the console (COM1), each in a session that
+# this script leads (started again as "/init session COMMAND..."), and tells
+# the test how each one went:
 #   - a byte written to MARK_PORT, a port no device answers, shows in QEMU's
 #     trace where a program starts (1), where its process was inspected (2)
 #     and where it ended (3), among the devices' own events;
@@ -15,12 +16,6 @@
 #                     identity, capabilities and no-new-privileges flag;
 #                     probe: checks the guest PC itself instead (BIOS COM
 #                     table, a line on the screen, a line typed)
-/bin/busybox --install -s /bin
-export PATH=/bin:/opt/pcsuite/bin
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev
-
 STATUS_PORT=233  # 0xe9
 MARK_PORT=736    # 0x2e0
 tty=/dev/ttyS0
@@ -55,29 +50,47 @@ probe() {
   out_byte $MARK_PORT 3
 }
 
-run() {  # run PROGRAM: on the console, as the chosen user, in a session of its own
+run() {  # run PROGRAM: as the chosen user, in a session of its own on the console
   # shellcheck disable=SC2086 # the arguments are split at blanks on purpose
   set -- "/opt/pcsuite/bin/$1" $pcsuite_args
   [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0" "$@"' nobody "$@"
-  before=$(stty -F $tty -g)
+  # As from a login shell: this script leads the session, the program is its
+  # child. (A session leader's exit hangs the terminal up, which drops the
+  # output the UART has not sent yet.)
+  setsid -c /init session "$@" <$tty >$tty 2>&1
+}
+
+session() {  # session COMMAND...: runs it on the console, reports how it ended
+  before=$(stty -g)
   out_byte $MARK_PORT 1
   if [ "$pcsuite_mode" = inspect ]; then
-    setsid -c "$@" <$tty >$tty 2>&1 &
+    "$@" <$tty &
     pid=$!
     inspect $pid
     wait $pid
   else
-    setsid -c "$@" <$tty >$tty 2>&1
+    "$@"
   fi
   status=$?
-  after=$(stty -F $tty -g)
-  stty -F $tty "$after"  # the same settings again: returns once the output has left
+  after=$(stty -g)
+  stty "$after"  # the same settings again: returns once the output has left
   out_byte $MARK_PORT 3
   terminal=restored
   [ "$before" = "$after" ] || terminal=changed
   report "end $status $terminal"
 }
 
+if [ "$1" = session ]; then
+  shift
+  session "$@"
+  exit
+fi
+
+/bin/busybox --install -s /bin
+export PATH=/bin:/opt/pcsuite/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
 mkdir -p /etc
 echo 'root:x:0:0::/:/bin/sh
 nobody:x:65534:65534::/:/bin/sh' >/etc/passwd
