@@ -18,10 +18,11 @@ uint8_t functionKeyScan(uint32_t key) {
     case KEY_DOWN: return 0x50;
     case KEY_LEFT: return 0x4B;
     case KEY_RIGHT: return 0x4D;
-    case KEY_HOME: return 0x47;
-    case KEY_END: return 0x4F;
-    case KEY_PPAGE: return 0x49;
-    case KEY_NPAGE: return 0x51;
+    case KEY_HOME: case KEY_A1: return 0x47;  // A1, A3, C1, C3: the keypad's corners
+    case KEY_END: case KEY_C1: return 0x4F;
+    case KEY_PPAGE: case KEY_A3: return 0x49;
+    case KEY_NPAGE: case KEY_C3: return 0x51;
+    case KEY_BTAB: return 0x0F;
     case KEY_IC: return 0x52;
     case KEY_DC: return 0x53;
     case KEY_F(11): return 0x85;
@@ -70,6 +71,10 @@ void KeyDecoder::ground(int kind, uint32_t key, std::vector<KeyPress>& presses) 
   }
   if (key == 0x7F) {
     presses.push_back({kBackspace});
+    return;
+  }
+  if (key == 0) {  // Ctrl-@ (Ctrl-2, Ctrl-Space): the PC gives its scan code too
+    presses.push_back({0, 0x03});
     return;
   }
   int code = unicodeToCp866(static_cast<char32_t>(key));

@@ -6,7 +6,7 @@
 // - A press gives one code (a character of code page 866 or a control code:
 //   Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl-A..Ctrl-Z 1..26) or two codes,
 //   0 and the key's scan code (arrows, Home, End, PgUp, PgDn, Ins, Del,
-//   F1..F12, and Alt with a letter, a digit, - or =).
+//   F1..F12, Shift-Tab, Ctrl-@, and Alt with a letter, a digit, - or =).
 // - A terminal sends Alt+key as Esc followed at once by the key. An Esc with
 //   a key right behind it (read without waiting) is therefore Alt: letters,
 //   digits, - and = give the PC's Alt code, other Alt keys are dropped. An

@@ -23,8 +23,8 @@ bool chooseUtf8Locale(std::string& error, const char* fallback) {
   if (isPlainC(chosen)) {
     if (std::setlocale(LC_CTYPE, fallback) != nullptr && speaksUtf8()) return true;
     std::setlocale(LC_CTYPE, "C");
-    error = std::string("no UTF-8 locale on this system (") + fallback +
-            " is missing), so Cyrillic and box drawing cannot be shown: install one, e.g. locales-all";
+    error = std::string("no UTF-8 locale here (") + fallback +
+            " is missing), so the screen cannot be shown: set LC_ALL to a UTF-8 locale that locale -a lists";
     return false;
   }
   error = std::string("the locale ") + chosen + " uses " + nl_langinfo(CODESET) +

@@ -31,10 +31,8 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
     error = "TERM is not set, so the terminal's type is unknown";
     return nullptr;
   }
-  if (!terminfoKnows(type)) {
-    error = std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
-    return nullptr;
-  }
+  error = unusableTerminal(type);
+  if (!error.empty()) return nullptr;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios saved{};
   if (fd < 0 || tcgetattr(fd, &saved) != 0) {
@@ -87,16 +85,25 @@ bool Terminal::drawScreen(const Screen& screen) {
                   LINES, kColumns, kRows);
     mvaddstr(0, 0, message);
     rowsValid_ = false;
+    changed_ = true;
     return false;
   }
   for (int row = 1; row <= kRows; ++row) {
     uint8_t cells[kColumns];
     for (int column = 1; column <= kColumns; ++column) cells[column - 1] = screen.cell(column, row);
-    if (rowsValid_ && std::memcmp(cells, shown_[row - 1], kColumns) == 0) continue;
-    std::memcpy(shown_[row - 1], cells, kColumns);
+    // Only the stretch from the first to the last cell that changed is drawn.
+    uint8_t* shown = shown_[row - 1];
+    int first = 0, last = kColumns - 1;
+    if (rowsValid_) {
+      while (first < kColumns && cells[first] == shown[first]) ++first;
+      if (first == kColumns) continue;
+      while (cells[last] == shown[last]) --last;
+    }
     std::string text;
-    for (uint8_t cell : cells) text += cp866ToUtf8(cell);
-    mvaddstr(row - 1, 0, text.c_str());
+    for (int column = first; column <= last; ++column) text += cp866ToUtf8(cells[column]);
+    std::memcpy(shown + first, cells + first, static_cast<size_t>(last - first + 1));
+    mvaddstr(row - 1, first, text.c_str());
+    changed_ = true;
   }
   rowsValid_ = true;
   return true;
@@ -107,6 +114,7 @@ void Terminal::drawText(int row, int column, std::string_view text) {
   move(row, column);
   clrtoeol();
   addnstr(text.data(), static_cast<int>(text.size()));
+  changed_ = true;
 }
 
 void Terminal::present(const Screen& screen) {
@@ -114,7 +122,15 @@ void Terminal::present(const Screen& screen) {
   if (&screen == bellScreen_ && screen.bells() != bells_) beep();
   bellScreen_ = &screen;
   bells_ = screen.bells();
-  if (fits()) move(screen.cursorRow() - 1, screen.cursorColumn() - 1);
+  // A move, even to where the cursor is, makes ncurses compare the whole
+  // terminal at its next call: move only when it matters.
+  int row = screen.cursorRow() - 1, column = screen.cursorColumn() - 1;
+  if (fits() && (changed_ || row != getcury(stdscr) || column != getcurx(stdscr))) {
+    move(row, column);
+    changed_ = true;
+  }
+  if (!changed_) return;
+  changed_ = false;
   refresh();
 }
 
@@ -126,6 +142,7 @@ std::vector<KeyPress> Terminal::takeKeys() {
   while ((kind = get_wch(&key)) != ERR) {
     if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
       clear();
+      changed_ = true;
       rowsValid_ = false;
       redrawDue_ = true;
       continue;

@@ -10,9 +10,9 @@
 //   no flow control. Input is taken as it arrives (see input_relay.h): with
 //   `leaveKey` Ctrl-] ends the process at once with the terminal restored,
 //   whatever the program is doing; without it Ctrl-] arrives as the code 29.
-// - The 80 by 25 screen is drawn at the top left, only the rows that changed
-//   since the last drawing; a smaller terminal shows a message instead until
-//   it is resized. A resize clears the terminal, and everything is drawn anew.
+// - The 80 by 25 screen is drawn at the top left, only what changed since the
+//   last drawing; a smaller terminal shows a message instead until it is
+//   resized. A resize clears the terminal, and everything is drawn anew.
 // - Restored by restore(), the destructor, exit and the signals (see
 //   terminal_restore.h); the screen given to leaveOnRestore() stays visible.
 //
@@ -24,6 +24,7 @@
 //                                the row cleared (a panel beside the screen)
 //   present(screen)         cursor where the screen has it, the bell if it
 //                           rang since, and the terminal brought up to date
+//                           (when anything was drawn or moved)
 //   takeKeys()              the key presses waiting, decoded; never waits
 //   redrawDue()             a resize cleared the terminal since the last drawing
 //   waitForInput(ms)        returns when input may be waiting, or after ms
@@ -69,6 +70,7 @@ class Terminal {
   bool done_ = false;
   bool redrawDue_ = true;
   bool rowsValid_ = false;  // shown_ holds what the terminal shows
+  bool changed_ = true;     // drawn since the terminal was last brought up to date
   uint8_t shown_[kRows][kColumns];
   const Screen* bellScreen_ = nullptr;
   uint32_t bells_ = 0;

@@ -84,6 +84,4 @@ bool restoreTerminal() {
   return true;
 }
 
-void disarmTerminalRestore() { state.armed.store(false); }
-
 }  // namespace platform

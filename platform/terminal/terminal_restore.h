@@ -23,7 +23,6 @@
 //   leaveOnTerminal(screen)   the screen written out after restoring; nullptr
 //                             for none. It must stay valid while armed.
 //   restoreTerminal()         restores now unless already done; true if it did
-//   disarmTerminalRestore()   the owner restored by other means; forgets it
 #include <termios.h>
 
 #include <string_view>
@@ -35,6 +34,5 @@ namespace platform {
 void armTerminalRestore(int fd, const termios& saved, std::string_view resetBytes);
 void leaveOnTerminal(const Screen* screen);
 bool restoreTerminal();
-void disarmTerminalRestore();
 
 }  // namespace platform

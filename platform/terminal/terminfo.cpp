@@ -24,11 +24,18 @@ bool add(const char* capability) {
 
 }  // namespace
 
-bool terminfoKnows(const char* type) {
+std::string unusableTerminal(const char* type) {
   int status = 0;
-  if (setupterm(type, STDERR_FILENO, &status) != OK) return false;
+  if (setupterm(type, STDERR_FILENO, &status) != OK) {
+    return std::string("the terminal type \"") + type + "\" (TERM) is unknown here: no terminfo entry";
+  }
+  char* placeCursor = tigetstr("cup");
+  bool canPlace = placeCursor != nullptr && placeCursor != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
-  return true;
+  if (!canPlace) {
+    return std::string("the terminal type \"") + type + "\" (TERM) cannot place the cursor, so the screen cannot be drawn";
+  }
+  return "";
 }
 
 std::string resetBytes() {

@@ -2,8 +2,10 @@
 // What the terminfo database says about the user's terminal.
 //
 // Calls:
-//   terminfoKnows(type)  the database has an entry for the type; asked before
-//                        ncurses starts, since a failed start leaks in ncurses
+//   unusableTerminal(type)  why a terminal of that type cannot show the screen
+//                           (no entry in the database, or no way to place the
+//                           cursor), empty when it can; asked before ncurses
+//                           starts, since a failed start leaks in ncurses
 //   resetBytes()         the bytes that undo what ncurses set up on the
 //                        current terminal (attributes, the cursor's
 //                        visibility, keypad mode, the alternate screen), with
@@ -15,7 +17,7 @@
 
 namespace platform {
 
-bool terminfoKnows(const char* type);
+std::string unusableTerminal(const char* type);
 std::string resetBytes();
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 //   console_probe wait         shows the screen and waits for a signal
 //   console_probe exit|return|terminate   ends by exit, by returning from
 //                              main, or by restore() and _exit
+//   console_probe abort        crashes: abort()
 //   console_probe print        writes text to standard output, then exits
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     std::exit(0);
   }
   if (mode == "exit") std::exit(0);
+  if (mode == "abort") std::abort();
   if (mode == "terminate") {
     console->restore();
     _exit(0);

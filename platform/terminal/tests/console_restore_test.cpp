@@ -14,8 +14,8 @@
 namespace platform {
 namespace {
 
-constexpr const char* kScreenShown = "\u2554\u2550\u2557 ready";           // drawn by the probe
-constexpr const char* kLastScreen = "Привет, probe\r\n\u2554\u2550\u2557 ready\r\n";
+constexpr const char* kScreenShown = "╔═╗ ready";  // the probe has drawn its screen
+constexpr const char* kLastScreen = "Привет, probe\r\n╔═╗ ready\r\n";
 
 // How the probe's terminal type leaves the alternate screen, from terminfo.
 std::string leaveAlternateScreen() {
@@ -75,6 +75,15 @@ TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
   expectRestoredWithLastScreen(probe);
 }
 
+TEST(ConsoleRestore, ACrashFromWithinRestoresAndStillDies) {
+  PtyProbe probe({"abort"});
+  ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
+  int status = probe.wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  expectRestoredWithLastScreen(probe);
+}
+
 TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
   for (const char* way : {"exit", "return", "terminate"}) {
     PtyProbe probe({way});
@@ -87,14 +96,21 @@ TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
   }
 }
 
-TEST(ConsoleRestore, AnUnknownTerminalTypeChangesNothing) {
-  PtyProbe probe({"wait"}, "no-such-terminal");
-  int status = probe.wait();
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(probe.output(), "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
-                            "terminfo entry\r\n");
-  EXPECT_TRUE(sameSettings(probe.before(), probe.now()));
+TEST(ConsoleRestore, AnUnusableTerminalTypeChangesNothing) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"no-such-terminal", "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
+                           "terminfo entry\r\n"},
+      {"dumb", "console_probe: the terminal type \"dumb\" (TERM) cannot place the cursor, so the screen cannot be "
+               "drawn\r\n"},
+  };
+  for (auto [type, line] : cases) {
+    PtyProbe probe({"wait"}, type);
+    int status = probe.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << type;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << type;
+    EXPECT_EQ(probe.output(), line);
+    EXPECT_TRUE(sameSettings(probe.before(), probe.now())) << type;
+  }
 }
 
 }  // namespace
