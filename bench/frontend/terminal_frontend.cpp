@@ -49,6 +49,8 @@ class TerminalFrontend final : public Frontend {
       terminal_->drawText(4, kPanelColumn, "Ctrl-] leave");
       int row = 6;
       for (const std::string& text : devices[focus_]) terminal_->drawText(row++, kPanelColumn, text);
+      for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
+      panelEnd_ = row;
     }
     terminal_->present(*screens[focus_]);
   }
@@ -74,6 +76,7 @@ class TerminalFrontend final : public Frontend {
   size_t programs_;
   int focus_ = 0;
   bool quit_ = false;
+  int panelEnd_ = 0;  // the row below the panel's last line
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };
