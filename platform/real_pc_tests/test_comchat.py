@@ -26,6 +26,17 @@ def wait_uart_set_up(pc):
     pc.wait_for(lambda: len(com2_writes(pc)) >= len(SETUP_9600), "UART set-up on COM2")
 
 
+def send_and_leave(pc, keys):
+    """Types keys in the terminal, waits until they are on the line, then
+    leaves with Esc and a key; returns how the program ended."""
+    pc.type(keys)
+    pc.wait_for(lambda: pc.peer_bytes() == keys, "the typed bytes on the line")
+    pc.type(b"\x1b")
+    pc.wait_screen(EXIT_PROMPT)
+    pc.type(b"q")
+    return pc.wait_end()
+
+
 class ComchatTest(unittest.TestCase):
     def test_ports_speed_receive_and_paced_send(self):
         with GuestPc(["comchat"]) as pc:

@@ -4,7 +4,7 @@ import unittest
 
 from key_script import Step, type_on
 from qemu_pc import GuestPc
-from test_comchat import EXIT_PROMPT, SETUP_9600, com2_writes, wait_uart_set_up
+from test_comchat import SETUP_9600, com2_writes, send_and_leave, wait_uart_set_up
 
 
 class PcrunTest(unittest.TestCase):
@@ -16,12 +16,7 @@ class PcrunTest(unittest.TestCase):
                          Step("Выберите скорость порта:", ['"5"', "Enter"])])
             pc.wait_screen("COM1 speed 9600")
             wait_uart_set_up(pc)
-            pc.type("x")
-            pc.wait_for(lambda: pc.peer_bytes() == b"x", "the typed byte on COM2's line")
-            pc.type("\x1b")
-            pc.wait_screen(EXIT_PROMPT)
-            pc.type("q")
-            end = pc.wait_end()
+            end = send_and_leave(pc, b"x")
         writes = [(port, value) for _, port, value in com2_writes(pc)]
         self.assertEqual(writes, SETUP_9600 + [(0x2F8, ord("x"))])
         self.assertEqual(end.status, 0)

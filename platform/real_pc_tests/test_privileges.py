@@ -4,7 +4,7 @@ import unittest
 import qemu_trace
 from key_script import type_on
 from qemu_pc import GuestPc
-from test_comchat import COM2, DIALOGUE, EXIT_PROMPT, SETUP_9600, wait_uart_set_up
+from test_comchat import COM2, DIALOGUE, SETUP_9600, send_and_leave, wait_uart_set_up
 
 PROGRAMS = ["cellprog", "comchat", "comwatch", "lptrecv", "kbdset"]
 # The ports a program drives, but COM1's, which carries the console; and the
@@ -41,12 +41,7 @@ class PrivilegesTest(unittest.TestCase):
             # Everything comchat does on COM2 comes after the inspection.
             type_on(pc, DIALOGUE)
             wait_uart_set_up(pc)
-            pc.type("x")
-            pc.wait_for(lambda: pc.peer_bytes() == b"x", "the typed byte on the line")
-            pc.type("\x1b")
-            pc.wait_screen(EXIT_PROMPT)
-            pc.type("q")
-            end = pc.wait_end()
+            end = send_and_leave(pc, b"x")
         print("the program's /proc status:", status)
         self.assertEqual(status["Uid"], ["0"] * 4)
         self.assertEqual(status["NoNewPrivs"], ["1"])
