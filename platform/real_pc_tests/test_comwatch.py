@@ -8,7 +8,7 @@ from test_comchat import DIALOGUE, EXIT_PROMPT, wait_uart_set_up
 LINK_LOST = "Обрыв!!!"
 
 
-def probes(pc):
+def nuls_sent(pc):
     return pc.peer_bytes().count(0)
 
 
@@ -20,14 +20,14 @@ class ComwatchTest(unittest.TestCase):
             pc.wait_screen("COM2 speed 9600")
             wait_uart_set_up(pc)
             # Well over the twenty probes that bring a message when unanswered.
-            pc.wait_for(lambda: probes(pc) >= 40, "forty NULs on the line")
+            pc.wait_for(lambda: nuls_sent(pc) >= 40, "forty NULs on the line")
             self.assertFalse(any(LINK_LOST in line for line in pc.screen()), pc.screen())
 
             pc.answer_nul = False
-            silent_from = probes(pc)
+            silent_from = nuls_sent(pc)
             pc.wait_screen(LINK_LOST)
             # Two more thresholds' worth of unanswered probes: no second message.
-            pc.wait_for(lambda: probes(pc) >= silent_from + 60, "sixty more probes")
+            pc.wait_for(lambda: nuls_sent(pc) >= silent_from + 60, "sixty more probes")
             self.assertEqual(sum(line.count(LINK_LOST) for line in pc.screen()), 1, pc.screen())
             self.assertEqual(set(pc.peer_bytes()), {0})  # only probes and answers went out
 
