@@ -1,0 +1,109 @@
+#!/bin/busybox sh
+# First process of the test PC. Runs the programs named on the kernel command
+# line, one after the other, on the console (COM1), each in a session that
+# this script leads (started again as "/init session COMMAND..."), and tells
+# the test how each one went:
+#   - a byte written to MARK_PORT, a port no device answers, shows in QEMU's
+#     trace where a program starts (1), where its process was inspected (2)
+#     and where it ended (3), among the devices' own events;
+#   - lines written to STATUS_PORT, QEMU's debug console, reach the test on
+#     a socket of their own, apart from the screen.
+# Kernel command line variables (the kernel hands them over as environment):
+#   pcsuite_programs  programs to run, comma separated
+#   pcsuite_args      arguments for each of them, split at blanks (optional)
+#   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
+#   pcsuite_mode      run (default); inspect: also reports the process's
+#                     identity, capabilities and no-new-privileges flag;
+#                     probe: checks the guest PC itself instead (BIOS COM
+#                     table, a line on the screen, a line typed)
+STATUS_PORT=233  # 0xe9
+MARK_PORT=736    # 0x2e0
+tty=/dev/ttyS0
+
+out_byte() {  # out_byte PORT VALUE: one write to an I/O port
+  printf "\\$(printf %o "$2")" | dd of=/dev/port bs=1 seek="$1" count=1 conv=notrunc 2>/dev/null
+}
+
+report() {  # report WORDS...: one line to the test
+  for byte in $(printf '%s\n' "$*" | od -An -v -tu1); do
+    out_byte $STATUS_PORT "$byte"
+  done
+}
+
+inspect() {  # inspect PID: waits for the program's privilege drop, reports the result
+  tries=0
+  while ! grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$1/status" 2>/dev/null && [ $tries -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  found=$(grep -E '^(Uid|Gid|Groups|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs):' "/proc/$1/status")
+  out_byte $MARK_PORT 2
+  echo "$found" | tr -s '\t ' '  ' | while read -r line; do report "proc $line"; done
+}
+
+probe() {
+  report "bios $(dd if=/dev/mem bs=1 skip=1024 count=8 2>/dev/null | od -An -tx2)"
+  out_byte $MARK_PORT 1
+  printf 'Проба экрана\r\n' >$tty
+  read -r line <$tty
+  report "typed $line"
+  out_byte $MARK_PORT 3
+}
+
+run() {  # run PROGRAM: as the chosen user, in a session of its own on the console
+  # shellcheck disable=SC2086 # the arguments are split at blanks on purpose
+  set -- "/opt/pcsuite/bin/$1" $pcsuite_args
+  [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0" "$@"' nobody "$@"
+  # As from a login shell: this script leads the session, the program is its
+  # child. (A session leader's exit hangs the terminal up, which drops the
+  # output the UART has not sent yet.)
+  setsid -c /init session "$@" <$tty >$tty 2>&1
+}
+
+session() {  # session COMMAND...: runs it on the console, reports how it ended
+  before=$(stty -g)
+  out_byte $MARK_PORT 1
+  if [ "$pcsuite_mode" = inspect ]; then
+    "$@" <$tty &
+    pid=$!
+    inspect $pid
+    wait $pid
+  else
+    "$@"
+  fi
+  status=$?
+  after=$(stty -g)
+  stty "$after"  # the same settings again: returns once the output has left
+  out_byte $MARK_PORT 3
+  terminal=restored
+  [ "$before" = "$after" ] || terminal=changed
+  report "end $status $terminal"
+}
+
+if [ "$1" = session ]; then
+  shift
+  session "$@"
+  exit
+fi
+
+/bin/busybox --install -s /bin
+export PATH=/bin:/opt/pcsuite/bin
+mount -t proc proc /proc
+mount -t sysfs sysfs /sys
+mount -t devtmpfs devtmpfs /dev
+mkdir -p /etc
+echo 'root:x:0:0::/:/bin/sh
+nobody:x:65534:65534::/:/bin/sh' >/etc/passwd
+echo 'root:x:0:
+nogroup:x:65534:' >/etc/group
+stty -F $tty rows 25 cols 80
+export LANG=C.UTF-8
+if [ "$pcsuite_mode" = probe ]; then
+  probe
+else
+  for program in $(echo "$pcsuite_programs" | tr , ' '); do run "$program"; done
+fi
+report done
+# The test stops the PC once it has read everything; alone, it powers off.
+sleep 30
+poweroff -f

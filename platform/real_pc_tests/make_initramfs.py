@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Builds the test PC's initial RAM disk: the given programs, the shared
+libraries they link (as ldd finds them), busybox, the terminfo entry of the
+console's terminal type (qemu_pc.TERM), the C.UTF-8 locale and the guest's init."""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from qemu_pc import TERM
+
+TERMINFO_DIRS = ["/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"]
+LOCALE = "/usr/lib/locale/C.utf8"
+
+
+def linked_libraries(program):
+    """The absolute paths of the libraries and the loader a program needs."""
+    listing = subprocess.run(["ldd", program], check=True, capture_output=True, text=True).stdout
+    return sorted({m.group(1) for m in re.finditer(r"(/\S+) \(0x", listing)})
+
+
+def terminfo_entry(term):
+    for folder in TERMINFO_DIRS:
+        path = os.path.join(folder, term[0], term)
+        if os.path.exists(path):
+            return path
+    sys.exit(f"make_initramfs: no terminfo entry for {term}")
+
+
+def copy_into(root, source, target=None):
+    """Copies a file (following links) or a folder to the same path under root."""
+    destination = root + (target or source)
+    os.makedirs(os.path.dirname(destination), exist_ok=True)
+    if os.path.isdir(source):
+        shutil.copytree(source, destination, dirs_exist_ok=True)
+    else:
+        shutil.copy2(source, destination)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--output", required=True)
+    parser.add_argument("--init", required=True)
+    parser.add_argument("--busybox", default="/bin/busybox")
+    parser.add_argument("programs", nargs="+")
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as root:
+        os.chmod(root, 0o755)  # the guest's / , which an unprivileged user must traverse
+        for folder in ("bin", "dev", "proc", "sys", "tmp"):
+            os.makedirs(os.path.join(root, folder))
+        copy_into(root, args.init, "/init")
+        os.chmod(root + "/init", 0o755)
+        copy_into(root, args.busybox, "/bin/busybox")
+        for program in args.programs:
+            copy_into(root, program, "/opt/pcsuite/bin/" + os.path.basename(program))
+            for library in linked_libraries(program):
+                copy_into(root, library)
+        copy_into(root, terminfo_entry(TERM))
+        copy_into(root, LOCALE)
+
+        files = subprocess.run(["find", "."], cwd=root, check=True, capture_output=True).stdout
+        partial = args.output + ".part"
+        with open(partial, "wb") as archive:
+            subprocess.run(["cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"], cwd=root,
+                           input=files, stdout=archive, check=True)
+        os.replace(partial, args.output)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,112 @@
+"""QEMU's trace of the test PC, as the devices' models recorded it.
+
+Each line of the log backend with timestamps reads
+    PID@SECONDS.MICROSECONDS:EVENT ARGUMENTS
+and the arguments follow each event's format in QEMU's trace-events. The
+serial and parallel models give only the register offset; the memory core's
+memory_region_ops_write gives the absolute port of every write, which tells
+COM1 from COM2 and shows the guest's marks on a port no device answers."""
+import re
+from dataclasses import dataclass, field
+
+# The events the devices' models emit, and one that shows every port write.
+EVENTS = [
+    "serial_update_parameters",
+    "serial_read",
+    "serial_write",
+    "parallel_ioport_write",
+    "ps2_write_keyboard",
+    "ps2_set_ledstate",
+    "memory_region_ops_write",
+]
+
+MARK_PORT = 0x2E0  # the guest's init writes its marks here (see guest_init.sh)
+MARK_START, MARK_INSPECTED, MARK_END = 1, 2, 3
+
+_LINE = re.compile(r"^\d+@(\d+\.\d+):(\w+) (.*)$")
+_ARGUMENTS = {
+    "serial_update_parameters": re.compile(
+        r"baudrate=(?P<baudrate>\d+) parity='(?P<parity>.)' data=(?P<data>\d+) stop=(?P<stop>\d+)"),
+    "serial_read": re.compile(r"addr (?P<addr>0x[0-9a-f]+) val (?P<value>0x[0-9a-f]+)"),
+    "serial_write": re.compile(r"addr (?P<addr>0x[0-9a-f]+) val (?P<value>0x[0-9a-f]+)"),
+    "parallel_ioport_write": re.compile(r"addr (?P<addr>0x[0-9a-f]+) val (?P<value>0x[0-9a-f]+)"),
+    "ps2_write_keyboard": re.compile(r"val (?P<value>-?\d+)"),
+    "ps2_set_ledstate": re.compile(r"ledstate (?P<ledstate>\d+)"),
+    "memory_region_ops_write": re.compile(
+        r"addr (?P<addr>0x[0-9a-f]+) value (?P<value>0x[0-9a-f]+) size (?P<size>\d+) name '(?P<region>[^']*)'"),
+}
+
+
+@dataclass
+class Event:
+    time: float  # seconds, host wall clock
+    name: str
+    args: dict = field(default_factory=dict)
+
+    def __getattr__(self, key):
+        try:
+            return self.args[key]
+        except KeyError:
+            raise AttributeError(key) from None
+
+
+def _number(text):
+    if text.startswith("0x"):
+        return int(text, 16)
+    return int(text) if re.fullmatch(r"-?\d+", text) else text
+
+
+def parse(text):
+    events = []
+    for line in text.splitlines():
+        match = _LINE.match(line)
+        if not match or match.group(2) not in _ARGUMENTS:
+            continue
+        arguments = _ARGUMENTS[match.group(2)].search(match.group(3))
+        values = {k: _number(v) for k, v in arguments.groupdict().items()} if arguments else {}
+        events.append(Event(float(match.group(1)), match.group(2), values))
+    return events
+
+
+class TraceFile:
+    """A trace file that QEMU is still writing, read as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self._offset = 0
+        self._events = []
+
+    def events(self):
+        with open(self.path, "rb") as f:
+            f.seek(self._offset)
+            data = f.read()
+        complete = data[:data.rfind(b"\n") + 1]
+        self._offset += len(complete)
+        self._events += parse(complete.decode("utf-8", "replace"))
+        return list(self._events)
+
+
+def is_mark(event, value=None):
+    return (event.name == "memory_region_ops_write" and event.addr == MARK_PORT
+            and (value is None or event.value == value))
+
+
+def runs(events):
+    """The events of each program run: from its start mark to its end mark,
+    or to the end of the trace for a run that did not end."""
+    result, current = [], None
+    for event in events:
+        if is_mark(event, MARK_START):
+            current = []
+            result.append(current)
+        elif is_mark(event, MARK_END):
+            current = None
+        elif current is not None:
+            current.append(event)
+    return result
+
+
+def port_writes(events, ports):
+    """(time, port, value) of every one-byte write to one of the ports."""
+    return [(e.time, e.addr, e.value) for e in events
+            if e.name == "memory_region_ops_write" and e.addr in ports]

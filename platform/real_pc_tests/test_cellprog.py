@@ -1,0 +1,33 @@
+"""cellprog on QEMU's parallel port, compared with the bench for the same keys."""
+import unittest
+
+from bench_run import BenchRun
+from key_script import Step, bench_keys, type_on
+from qemu_pc import GuestPc
+from xterm_screen import without_trailing_blank_rows
+
+MENU_HINT = "Для выхода нажмите  Esc"
+# Start-up, a READ of cell 5, its closing message, then Esc at the menu.
+READ_AND_LEAVE = [Step(MENU_HINT, ['"1"']),
+                  Step("Чтение ячейки", ['"5"', "Enter"]),
+                  Step("Данные по указанному адресу->", ['"x"']),
+                  Step(MENU_HINT, ["Esc"])]
+
+
+class CellprogTest(unittest.TestCase):
+    def test_read_gives_the_benchs_data_register_writes_and_final_menu(self):
+        bench = BenchRun(["cellprog"], ["--keys", "keys.txt"], {"keys.txt": bench_keys(READ_AND_LEAVE)})
+        with GuestPc(["cellprog"]) as pc:
+            type_on(pc, READ_AND_LEAVE)
+            end = pc.wait_end()
+            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
+        run = pc.run_events()
+        writes = [e.value for e in run if e.name == "parallel_ioport_write" and e.addr == 0]
+        self.assertEqual(writes, bench.writes(0x378))
+        self.assertGreater(len(writes), 64)  # start-up and a whole READ, not an empty match
+        self.assertEqual(end.status, 0)
+        self.assertTrue(end.terminal_restored)
+
+
+if __name__ == "__main__":
+    unittest.main()

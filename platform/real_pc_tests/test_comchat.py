@@ -1,0 +1,89 @@
+"""comchat on COM2 (0x2F8), the test at the other end of the line."""
+import re
+import unittest
+
+import qemu_trace
+from bench_run import BenchRun
+from key_script import Step, bench_keys, type_on
+from qemu_pc import GuestPc
+from xterm_screen import without_trailing_blank_rows
+
+COM2 = range(0x2F8, 0x300)
+# The UART set-up for divisor 12 (9600 bits per second), register by register.
+SETUP_9600 = [(0x2F9, 0x00), (0x2FB, 0x80), (0x2F8, 12), (0x2F9, 0x00),
+              (0x2FB, 0x03), (0x2FC, 0x00), (0x2FA, 0xC7)]
+EXIT_PROMPT = "Для выхода нажмите любую клавишу..."
+
+DIALOGUE = [Step("Выберите используемый порт:", ['"2"', "Enter"]),
+            Step("Выберите скорость порта:", ['"5"', "Enter"])]
+
+
+def com2_writes(pc):
+    return qemu_trace.port_writes(pc.run_events(), COM2)
+
+
+def wait_uart_set_up(pc):
+    pc.wait_for(lambda: len(com2_writes(pc)) >= len(SETUP_9600), "UART set-up on COM2")
+
+
+def send_and_leave(pc, keys):
+    """Types keys in the terminal, waits until they are on the line, then
+    leaves with Esc and a key; returns how the program ended."""
+    pc.type(keys)
+    pc.wait_for(lambda: pc.peer_bytes() == keys, "the typed bytes on the line")
+    pc.type(b"\x1b")
+    pc.wait_screen(EXIT_PROMPT)
+    pc.type(b"q")
+    return pc.wait_end()
+
+
+class ComchatTest(unittest.TestCase):
+    def test_ports_speed_receive_and_paced_send(self):
+        with GuestPc(["comchat"]) as pc:
+            pc.wait_screen("COM2 at")
+            self.assertTrue(any(re.fullmatch(r"COM1 at 3f8 +COM2 at 2f8", line) for line in pc.screen()),
+                            pc.screen())
+            type_on(pc, DIALOGUE)
+            pc.wait_screen("COM2 speed 9600")
+            wait_uart_set_up(pc)
+            pc.peer_send(b"hello")
+            pc.wait_screen("hello")
+            self.assertEqual(pc.screen()[15], "hello")  # the receive area's second row
+            pc.type("abc")
+            pc.wait_for(lambda: pc.peer_bytes() == b"abc", "the typed bytes on the line")
+            self.assertEqual(pc.screen()[2], "abc")
+            pc.type("\x1b")
+            pc.wait_screen(EXIT_PROMPT)
+            pc.type("q")
+            end = pc.wait_end()
+            writes = com2_writes(pc)
+        self.assertEqual([(port, value) for _, port, value in writes[:7]], SETUP_9600)
+        sent = [(t, value) for t, port, value in writes[7:] if port == 0x2F8]
+        self.assertEqual([value for _, value in sent], list(b"abc"))
+        gaps = [b[0] - a[0] for a, b in zip(sent, sent[1:])]
+        print("PutChar pacing on the QEMU PC (s):", ", ".join(f"{g:.4f}" for g in gaps))
+        for gap in gaps:
+            self.assertGreaterEqual(gap, 0.050)
+            self.assertLess(gap, 0.300)  # paced, not held back
+        parameters = [e.args for e in pc.run_events() if e.name == "serial_update_parameters"]
+        self.assertIn(dict(baudrate=9600, parity="N", data=8, stop=1), parameters)
+        self.assertEqual(end.status, 0)
+        self.assertTrue(end.terminal_restored)
+
+    def test_same_final_screen_as_on_the_bench(self):
+        steps = DIALOGUE + [Step("hello", ['"ab"', "Enter", '"cd"']),
+                            Step("cd", ["Esc"]),
+                            Step(EXIT_PROMPT, ['"q"'])]
+        bench = BenchRun(["comchat"], ["--keys", "keys.txt", "--peer", "1:2:peer.txt"],
+                         {"keys.txt": bench_keys(steps), "peer.txt": '@2.5 "hello"\n'})
+        with GuestPc(["comchat"]) as pc:
+            type_on(pc, DIALOGUE)
+            wait_uart_set_up(pc)
+            pc.peer_send(b"hello")
+            type_on(pc, steps[len(DIALOGUE):])
+            pc.wait_end()
+            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
+
+
+if __name__ == "__main__":
+    unittest.main()

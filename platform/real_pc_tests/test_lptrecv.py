@@ -1,0 +1,34 @@
+"""lptrecv on QEMU's parallel port, which has nothing on its status lines."""
+import time
+import unittest
+
+from qemu_pc import GuestPc
+
+CTRL_RIGHT_BRACKET = b"\x1d"
+
+
+def data_register_writes(events):
+    return [e.value for e in events if e.name == "parallel_ioport_write" and e.addr == 0]
+
+
+class LptrecvTest(unittest.TestCase):
+    def test_writes_ff_once_shows_nothing_and_ctrl_bracket_restores_the_terminal(self):
+        with GuestPc(["lptrecv"]) as pc:
+            pc.wait_for(lambda: data_register_writes(pc.run_events()),
+                        "write to the data register")
+            # The clock line stays high: the program polls on, showing nothing.
+            time.sleep(1.0)
+            self.assertFalse([r for r in pc.reports() if r.startswith("end ")])
+            self.assertEqual(pc.screen(), [""] * 25)
+            pc.type(CTRL_RIGHT_BRACKET)
+            end = pc.wait_end()
+            self.assertEqual(pc.screen(), [""] * 25)  # the last screen stays
+        run = pc.run_events()
+        self.assertEqual(data_register_writes(run), [0xFF])
+        self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != 0], [])
+        self.assertEqual(end.status, 130)  # the status Ctrl-] leaves with
+        self.assertTrue(end.terminal_restored)
+
+
+if __name__ == "__main__":
+    unittest.main()
