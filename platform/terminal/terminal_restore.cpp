@@ -81,6 +81,9 @@ bool restoreTerminal() {
   if (const Screen* screen = state.screen.load()) {
     writeAll(state.fd, state.text, screenText(*screen, state.text));
   }
+  // On a serial line the kernel may hang up the terminal as the process
+  // ends and drop what the UART has not sent yet: wait until it has.
+  tcdrain(state.fd);
   return true;
 }
 
