@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   Options options;
   Assembly assembly;
   std::unique_ptr<OutDir> out;
-  std::unique_ptr<std::ostream> portLog;
+  std::unique_ptr<std::ostream> portLogFile;
+  std::unique_ptr<PortLog> portLog;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     assembly = assemblePcs(options, programDirectory(argv[0]));
     if (options.outDir) {
       out = std::make_unique<OutDir>(*options.outDir);
-      portLog = out->create("ports.log");
+      portLogFile = out->create("ports.log");
+      portLog = std::make_unique<PortLog>(*portLogFile);
       assembly.openTraces(*out);
     }
   } catch (const UsageError& e) {
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     }
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
+    if (portLog) portLog->finish();
     if (frontend) frontend.reset();
     if (out) {
       for (size_t i = 0; i < run.programCount(); ++i) {
