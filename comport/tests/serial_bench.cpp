@@ -17,13 +17,13 @@ std::vector<PortAccess> portAccesses(const testsupport::BenchRun& run, int progr
     if (number != program) continue;
     if (what == "repeats") {
       size_t times, count;
-      fields >> times >> count;
+      double period;
+      fields >> times >> count >> period;
       std::vector<PortAccess> loop;
       for (size_t i = reads.size() - count; i < reads.size(); ++i) loop.push_back(accesses[reads[i]]);
-      double at = accesses.back().time;
-      for (size_t t = 0; t < times; ++t) {
+      for (size_t t = 1; t <= times; ++t) {
         for (PortAccess access : loop) {
-          access.time = ++at;
+          access.time += t * period;
           reads.push_back(accesses.size());
           accesses.push_back(access);
         }
