@@ -6,9 +6,9 @@ namespace bench {
 
 namespace {
 
-// Reads looked at before a run's round is chosen: beyond twice the longest
-// round, only round lengths that are multiples of the shortest one still
-// running can run on, and the shortest reaches as far as they do.
+// Reads looked at at most before a run's round is chosen: beyond twice the
+// longest round, only multiples of the shortest round still running can run
+// on with it.
 constexpr size_t kLookahead = 3 * ReadFolder::kLongestRound;
 
 bool same(const PortRead& a, const PortRead& b) { return a.port == b.port && a.value == b.value; }
@@ -136,15 +136,16 @@ void ReadFolder::startRun(int reads, size_t length) {
   }
   run_.roundStart = pending_[0].t + run_.period;
   run_.runReads = static_cast<uint64_t>(reads);
-  std::vector<PortRead> rest(pending_.begin() + static_cast<long>(length), pending_.end());
-  std::vector<PortRead> running(pending_.begin() + reads, pending_.begin() + static_cast<long>(length));
-  pending_.clear();
-  for (const PortRead& r : running) continuesRun(r);
-  if (!rest.empty()) {
-    endRun();
-    pending_.insert(pending_.end(), rest.begin(), rest.end());
-    rescan();
+  for (size_t i = reads; i < length; ++i) continuesRun(pending_[i]);
+  if (length == pending_.size()) {
+    pending_.clear();
+    return;
   }
+  std::vector<PortRead> rest(pending_.begin() + static_cast<long>(length), pending_.end());
+  pending_.clear();
+  endRun();
+  pending_.insert(pending_.end(), rest.begin(), rest.end());
+  rescan();
 }
 
 // Extends every round length's run to pending_[index] where it holds.
@@ -170,18 +171,29 @@ void ReadFolder::rescan() {
 
 // Starts the run that pending_'s first read begins, or shows that read, as
 // soon as further reads cannot change the choice (all of them when final).
+// The shortest round still running reaches at least as far as the running
+// multiples of it that have had a round to compare; any other running
+// length must first be seen to end.
 void ReadFolder::decide(bool final) {
   while (!pending_.empty()) {
     size_t n = pending_.size();
-    int shortestRunning = 0;
-    for (int len = 1; len <= kLongestRound && shortestRunning == 0; ++len)
-      if (reach_[len] == n) shortestRunning = len;
-    if (!final && shortestRunning != 0 && n < kLookahead) return;
     int chosen = 0;
     size_t covered = 0;
-    if (!final && shortestRunning != 0) {
-      chosen = shortestRunning;
+    for (int len = 1; len <= kLongestRound; ++len) {
+      size_t whole = reach_[len] / len * len;
+      if (reach_[len] < n && whole >= 2 * static_cast<size_t>(len) && whole > covered) covered = whole;
+    }
+    int shortest = 0;
+    for (int len = 1; len <= kLongestRound && shortest == 0; ++len)
+      if (reach_[len] == n) shortest = len;
+    if (!final && shortest != 0) {
+      bool settled = n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
+      for (int len = shortest + 1; len <= kLongestRound && settled; ++len)
+        settled = reach_[len] < n || (len % shortest == 0 && static_cast<size_t>(len) < n);
+      if (!settled && n < kLookahead) return;
+      chosen = shortest;
     } else {
+      covered = 0;
       for (int len = 1; len <= kLongestRound; ++len) {
         size_t whole = reach_[len] / len * len;
         if (whole >= 2 * static_cast<size_t>(len) && whole > covered) {

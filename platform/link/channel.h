@@ -37,7 +37,7 @@ inline constexpr int64_t kNever = INT64_MAX;
 enum class Op : uint8_t {
   Out = 1,        // port written (async)
   InCached,       // port read answered from a forecast; for the port log (async)
-  Repeat,         // the last `port` reads repeated `arg` times from `time` on (async)
+  Repeat,         // the last `value` port reads happened `arg` more times from `time` on, each round `port` us after the one before (async)
   In,             // port read the program cannot predict (answer: value, forecast)
   KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
   KeyWait,        // getch (answer: code, time it arrived)

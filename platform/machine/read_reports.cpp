@@ -1,0 +1,88 @@
+#include "machine/read_reports.h"
+
+#include <algorithm>
+
+namespace platform {
+
+using benchlink::Op;
+
+namespace {
+
+// A Repeat record gives the round's period in whole microseconds.
+constexpr int64_t kMicrosecond = 1000;
+constexpr int64_t kLongestPeriod = 0xFFFF * kMicrosecond;
+
+}  // namespace
+
+bool ReadReports::hold(int64_t t, uint16_t port, uint8_t value) {
+  if (reads_ != 0) {
+    const Read& counterpart = round_[held_ % reads_];
+    int64_t expected = counterpart.t + static_cast<int64_t>(held_ / reads_ + 1) * period_;
+    if (port == counterpart.port && value == counterpart.value && t == expected) {
+      ++held_;
+      return true;
+    }
+    if (held_ > 0) return false;  // the caller flushes, then asks again
+    reads_ = 0;
+  }
+  note({t, port, value});
+  return false;
+}
+
+// A read reported on its own; once the last ones repeat a round, the reads
+// after them are held.
+void ReadReports::note(const Read& r) {
+  if (reportedCount_ == 2 * kLongestRound) {
+    std::copy(reported_ + 1, reported_ + reportedCount_, reported_);
+    --reportedCount_;
+  }
+  reported_[reportedCount_++] = r;
+  int n = reportedCount_;
+  for (int len = 1; 2 * len <= n; ++len) {
+    int64_t period = reported_[n - 1].t - reported_[n - 1 - len].t;
+    if (period % kMicrosecond != 0 || period > kLongestPeriod) continue;
+    bool repeats = true;
+    for (int j = 0; j < len && repeats; ++j) {
+      const Read& a = reported_[n - 1 - j];
+      const Read& b = reported_[n - 1 - j - len];
+      repeats = a.port == b.port && a.value == b.value && a.t - b.t == period;
+    }
+    if (!repeats) continue;
+    reads_ = len;
+    period_ = period;
+    std::copy(reported_ + n - len, reported_ + n, round_);
+    held_ = 0;
+    return;
+  }
+}
+
+bool ReadReports::holdJump(int reads, int64_t period, uint64_t rounds) {
+  if (reads_ == 0 || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
+      static_cast<uint64_t>(reads_) + held_ < static_cast<uint64_t>(reads) ||
+      (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
+    return false;
+  held_ += rounds * static_cast<uint64_t>(reads);
+  return true;
+}
+
+int64_t ReadReports::heldFrom() const { return held_ > 0 ? round_[0].t + period_ : benchlink::kNever; }
+
+int ReadReports::flush(benchlink::Record* out) {
+  int count = 0;
+  if (held_ > 0) {
+    uint64_t rounds = held_ / reads_;
+    if (rounds > 0)
+      out[count++] = {round_[0].t + period_, static_cast<uint32_t>(std::min<uint64_t>(rounds, UINT32_MAX)),
+                      static_cast<uint16_t>(period_ / kMicrosecond), Op::Repeat, static_cast<uint8_t>(reads_)};
+    for (uint64_t j = 0; j < held_ % reads_; ++j) {
+      const Read& r = round_[j];
+      out[count++] = {r.t + static_cast<int64_t>(rounds + 1) * period_, 0, r.port, Op::InCached, r.value};
+    }
+  }
+  reads_ = 0;
+  held_ = 0;
+  reportedCount_ = 0;
+  return count;
+}
+
+}  // namespace platform

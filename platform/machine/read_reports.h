@@ -1,0 +1,57 @@
+#pragma once
+// How a program on the bench reports the reads it answered itself, for the
+// bench's port log, with few records.
+//
+// Principles of operation:
+// - Each read is reported on its own until the last reads show a round (up
+//   to kLongestRound reads, each `period` after its counterpart before) that
+//   has repeated once. Reads that go on repeating it are then held back and
+//   reported as one Repeat record (the last L reads happened K more times),
+//   with the reads of an unfinished round on their own.
+// - Held reads are reported before any other record, and at the latest
+//   kLongestHold of virtual time after the first of them. The program tells
+//   the bench no later a clock than the first held read, so the bench never
+//   handles a record of another program that comes after it first.
+// - The bench's port log folds the reads again in its own way: where this
+//   side cuts the rounds changes the records, not the log.
+#include <cstdint>
+
+#include "link/channel.h"
+
+namespace platform {
+
+class ReadReports {
+ public:
+  static constexpr int kLongestRound = 8;
+  static constexpr int kMostRecords = kLongestRound + 1;  // that one call returns
+  static constexpr int64_t kLongestHold = 1'000'000;      // 1 ms
+
+  // A read at `t`: true when it is held back, false when it is to be
+  // reported now (after the records flush() gives).
+  bool hold(int64_t t, uint16_t port, uint8_t value);
+  // The held reads as records; none are held afterwards.
+  int flush(benchlink::Record* out);
+  // The clock jumped over `rounds` rounds of the last `reads` reads, each
+  // `period` ns: true when that continues the held run.
+  bool holdJump(int reads, int64_t period, uint64_t rounds);
+  // Time of the first held read, or kNever.
+  int64_t heldFrom() const;
+  bool holdsTooLong(int64_t now) const { return held_ > 0 && now - heldFrom() >= kLongestHold; }
+
+ private:
+  struct Read {
+    int64_t t;
+    uint16_t port;
+    uint8_t value;
+  };
+  void note(const Read& r);
+
+  Read reported_[2 * kLongestRound];  // reported on their own since the last flush
+  int reportedCount_ = 0;
+  int reads_ = 0;  // the round held reads repeat; 0: none
+  int64_t period_ = 0;
+  Read round_[kLongestRound];
+  uint64_t held_ = 0;
+};
+
+}  // namespace platform
