@@ -16,10 +16,12 @@ constexpr int64_t kLongestPeriod = 0xFFFF * kMicrosecond;
 
 bool ReadReports::hold(int64_t t, uint16_t port, uint8_t value) {
   if (reads_ != 0) {
-    const Read& counterpart = round_[held_ % reads_];
-    int64_t expected = counterpart.t + static_cast<int64_t>(held_ / reads_ + 1) * period_;
-    if (port == counterpart.port && value == counterpart.value && t == expected) {
+    if (t == next_.t && port == next_.port && value == next_.value) {
       ++held_;
+      int from = nextIndex_;
+      nextIndex_ = from + 1 == reads_ ? 0 : from + 1;
+      next_ = {next_.t + round_[nextIndex_].t - round_[from].t + (nextIndex_ == 0 ? period_ : 0),
+               round_[nextIndex_].port, round_[nextIndex_].value};
       return true;
     }
     if (held_ > 0) return false;  // the caller flushes, then asks again
@@ -52,6 +54,8 @@ void ReadReports::note(const Read& r) {
     period_ = period;
     std::copy(reported_ + n - len, reported_ + n, round_);
     held_ = 0;
+    nextIndex_ = 0;
+    next_ = {round_[0].t + period, round_[0].port, round_[0].value};
     return;
   }
 }
@@ -62,6 +66,7 @@ bool ReadReports::holdJump(int reads, int64_t period, uint64_t rounds) {
       (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
     return false;
   held_ += rounds * static_cast<uint64_t>(reads);
+  next_.t += static_cast<int64_t>(rounds) * period;
   return true;
 }
 

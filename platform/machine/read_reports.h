@@ -52,6 +52,8 @@ class ReadReports {
   int64_t period_ = 0;
   Read round_[kLongestRound];
   uint64_t held_ = 0;
+  Read next_;         // the read that continues the run
+  int nextIndex_ = 0;  // its counterpart in round_
 };
 
 }  // namespace platform
