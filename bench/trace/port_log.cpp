@@ -30,37 +30,98 @@ void putTime(std::string& s, Time t) {
 
 }  // namespace
 
-PortLog::PortLog(std::ostream& out) : out_(out) { text_.reserve(kChunk + 128); }
+// Accesses go to the writer in batches of this many.
+constexpr size_t kBatch = 1 << 14;
 
-ReadFolder& PortLog::folder(int program, Time t) {
-  if (program > static_cast<int>(programs_.size())) programs_.resize(program);
-  now_ = std::max(now_, t);
-  for (ReadFolder& f : programs_) f.settle(now_);
-  return programs_[program - 1];
+PortLog::PortLog(std::ostream& out) : out_(out) {
+  filling_.reserve(kBatch);
+  text_.reserve(kChunk + 128);
+  writer_ = std::thread([this] { work(); });
 }
 
+PortLog::~PortLog() { stopWriting(); }
+
 void PortLog::read(int program, Time t, uint16_t port, uint8_t value) {
-  folder(program, t).read({t, port, value});
-  putReady();
+  add({Access::Kind::Read, value, port, 0, program, t, 0, 0});
 }
 
 void PortLog::write(int program, Time t, uint16_t port, uint8_t value) {
-  folder(program, t).write(t, port, value);
-  putReady();
+  add({Access::Kind::Write, value, port, 0, program, t, 0, 0});
 }
 
 void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t rounds) {
-  folder(program, t).repeat(reads, period, rounds);
-  putReady();
+  add({Access::Kind::Repeat, 0, 0, reads, program, t, period, rounds});
+}
+
+void PortLog::add(const Access& a) {
+  filling_.push_back(a);
+  if (filling_.size() == kBatch) hand();
+}
+
+// Gives the filled batch to the writer once it has taken the one before.
+void PortLog::hand() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !handedFull_; });
+  std::swap(filling_, handed_);
+  handedFull_ = true;
+  changed_.notify_all();
+}
+
+void PortLog::stopWriting() {
+  if (!writer_.joinable()) return;
+  if (!filling_.empty()) hand();
+  {
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
 }
 
 void PortLog::finish() {
+  stopWriting();
+  if (!out_) throw std::runtime_error("the port log could not be written");
+}
+
+void PortLog::work() {
+  std::vector<Access> batch;
+  batch.reserve(kBatch);
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return handedFull_ || done_; });
+      if (!handedFull_) break;
+      std::swap(batch, handed_);
+      handedFull_ = false;
+    }
+    changed_.notify_all();
+    for (const Access& a : batch) apply(a);
+    batch.clear();
+  }
   for (ReadFolder& f : programs_) f.finish();
   now_ = kNever;
   putReady();
   drain();
   out_.flush();
-  if (!out_) throw std::runtime_error("the port log could not be written");
+}
+
+void PortLog::apply(const Access& a) {
+  if (a.program > static_cast<int>(programs_.size())) programs_.resize(a.program);
+  now_ = std::max(now_, a.t);
+  for (ReadFolder& f : programs_) f.settle(now_);
+  ReadFolder& folder = programs_[a.program - 1];
+  switch (a.kind) {
+    case Access::Kind::Read:
+      folder.read({a.t, a.port, a.value});
+      break;
+    case Access::Kind::Write:
+      folder.write(a.t, a.port, a.value);
+      break;
+    case Access::Kind::Repeat:
+      folder.repeat(a.reads, a.period, a.rounds);
+      break;
+  }
+  putReady();
 }
 
 // Writes each finished line that no program can still precede.

@@ -10,10 +10,14 @@
 //
 // Accesses are given in the order the bench handles them, which is time
 // order; a program's repeated rounds may come as one report or in pieces,
-// the text is the same.
+// the text is the same. The folding and the writing happen on a thread of
+// their own, so that the bench need not wait for them.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "trace/read_folder.h"
@@ -23,6 +27,9 @@ namespace bench {
 class PortLog {
  public:
   explicit PortLog(std::ostream& out);
+  ~PortLog();
+  PortLog(const PortLog&) = delete;
+  PortLog& operator=(const PortLog&) = delete;
 
   void read(int program, Time t, uint16_t port, uint8_t value);
   void write(int program, Time t, uint16_t port, uint8_t value);
@@ -34,12 +41,38 @@ class PortLog {
   void finish();
 
  private:
-  ReadFolder& folder(int program, Time t);
+  struct Access {
+    enum class Kind : uint8_t { Read, Write, Repeat };
+    Kind kind;
+    uint8_t value;
+    uint16_t port;
+    int32_t reads;
+    int program;
+    Time t;
+    Time period;
+    uint64_t rounds;
+  };
+
+  void add(const Access& a);
+  void hand();
+  void stopWriting();
+  void work();
+  void apply(const Access& a);
   void putReady();
   void put(int program, const LogLine& line);
   void drain();
 
   std::ostream& out_;
+  std::vector<Access> filling_;  // the bench's side
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Access> handed_;  // from the bench to the writer
+  bool handedFull_ = false;
+  bool done_ = false;
+  std::thread writer_;
+
+  // The writer's side.
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
   std::string text_;

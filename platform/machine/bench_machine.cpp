@@ -207,6 +207,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
   }
   value = queue_.bytes[popped_++];
   append(Op::InLocal, port, value);
+  if (logReads_) reports_.seen(clock_, port, value);
   return true;
 }
 
@@ -217,6 +218,7 @@ uint8_t BenchMachine::inportb(uint16_t port) {
       reportRead(port, value);
     } else {
       value = ask(Op::In, port);
+      if (logReads_) reports_.seen(clock_, port, value);
     }
   }
   clock_ += kPortAccessNs;

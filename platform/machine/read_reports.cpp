@@ -31,25 +31,22 @@ bool ReadReports::hold(int64_t t, uint16_t port, uint8_t value) {
   return false;
 }
 
-// A read reported on its own; once the last ones repeat a round, the reads
-// after them are held.
+void ReadReports::seen(int64_t t, uint16_t port, uint8_t value) { note({t, port, value}); }
+
+// A read reported on its own. Once it repeats the one L reads back, the
+// reads after it are held as long as they repeat the last L.
 void ReadReports::note(const Read& r) {
-  if (reportedCount_ == 2 * kLongestRound) {
+  if (reportedCount_ == kLongestRound + 1) {
     std::copy(reported_ + 1, reported_ + reportedCount_, reported_);
     --reportedCount_;
   }
   reported_[reportedCount_++] = r;
   int n = reportedCount_;
-  for (int len = 1; 2 * len <= n; ++len) {
-    int64_t period = reported_[n - 1].t - reported_[n - 1 - len].t;
-    if (period % kMicrosecond != 0 || period > kLongestPeriod) continue;
-    bool repeats = true;
-    for (int j = 0; j < len && repeats; ++j) {
-      const Read& a = reported_[n - 1 - j];
-      const Read& b = reported_[n - 1 - j - len];
-      repeats = a.port == b.port && a.value == b.value && a.t - b.t == period;
-    }
-    if (!repeats) continue;
+  for (int len = 1; len < n; ++len) {
+    const Read& before = reported_[n - 1 - len];
+    int64_t period = r.t - before.t;
+    if (r.port != before.port || r.value != before.value || period % kMicrosecond != 0 || period > kLongestPeriod)
+      continue;
     reads_ = len;
     period_ = period;
     std::copy(reported_ + n - len, reported_ + n, round_);

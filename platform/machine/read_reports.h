@@ -3,11 +3,11 @@
 // bench's port log, with few records.
 //
 // Principles of operation:
-// - Each read is reported on its own until the last reads show a round (up
-//   to kLongestRound reads, each `period` after its counterpart before) that
-//   has repeated once. Reads that go on repeating it are then held back and
-//   reported as one Repeat record (the last L reads happened K more times),
-//   with the reads of an unfinished round on their own.
+// - Each read is reported on its own until one repeats the read L before it
+//   (L up to kLongestRound). Reads that go on repeating the last L, each
+//   `period` after its counterpart, are then held back and reported as one
+//   Repeat record (the last L reads happened K more times), with the reads
+//   of an unfinished round on their own.
 // - Held reads are reported before any other record, and at the latest
 //   kLongestHold of virtual time after the first of them. The program tells
 //   the bench no later a clock than the first held read, so the bench never
@@ -29,6 +29,8 @@ class ReadReports {
   // A read at `t`: true when it is held back, false when it is to be
   // reported now (after the records flush() gives).
   bool hold(int64_t t, uint16_t port, uint8_t value);
+  // A read the bench reports itself (one it answered or carried out).
+  void seen(int64_t t, uint16_t port, uint8_t value);
   // The held reads as records; none are held afterwards.
   int flush(benchlink::Record* out);
   // The clock jumped over `rounds` rounds of the last `reads` reads, each
@@ -46,7 +48,7 @@ class ReadReports {
   };
   void note(const Read& r);
 
-  Read reported_[2 * kLongestRound];  // reported on their own since the last flush
+  Read reported_[kLongestRound + 1];  // reported on their own since the last flush
   int reportedCount_ = 0;
   int reads_ = 0;  // the round held reads repeat; 0: none
   int64_t period_ = 0;
