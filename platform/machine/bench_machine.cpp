@@ -323,10 +323,14 @@ void BenchMachine::jumpOverRounds() {
 // key polls are not in it.
 void BenchMachine::reportJump(int round, uint32_t rounds) {
   int reads = 0;
+  int64_t first = 0;  // the first read skipped
   for (int back = 0; back < round; ++back)
-    if (history_[(historyLength_ - 1 - back + kHistory) % kHistory].input != kKeyInput) ++reads;
+    if (history_[(historyLength_ - 1 - back + kHistory) % kHistory].input != kKeyInput) {
+      ++reads;
+      first = clock_ + (round - 1 - back) * kPortAccessNs;
+    }
   int64_t period = round * kPortAccessNs;
-  if (reads == 0 || reports_.holdJump(reads, period, rounds)) return;
+  if (reads == 0 || reports_.holdJump(first, reads, period, rounds)) return;
   reportHeldReads();
   appendRecord({clock_, rounds, static_cast<uint16_t>(round), Op::Repeat, static_cast<uint8_t>(reads)});
 }

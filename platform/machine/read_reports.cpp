@@ -14,19 +14,20 @@ constexpr int64_t kLongestPeriod = 0xFFFF * kMicrosecond;
 
 }  // namespace
 
-bool ReadReports::hold(int64_t t, uint16_t port, uint8_t value) {
-  if (reads_ != 0) {
-    if (t == next_.t && port == next_.port && value == next_.value) {
-      ++held_;
-      int from = nextIndex_;
-      nextIndex_ = from + 1 == reads_ ? 0 : from + 1;
-      next_ = {next_.t + round_[nextIndex_].t - round_[from].t + (nextIndex_ == 0 ? period_ : 0),
-               round_[nextIndex_].port, round_[nextIndex_].value};
-      return true;
-    }
-    if (held_ > 0) return false;  // the caller flushes, then asks again
-    reads_ = 0;
+void ReadReports::holdNext() {
+  if (held_++ == 0) {
+    heldFrom_ = next_.t;
+    holdUntil_ = next_.t + kLongestHold;
   }
+  int from = nextIndex_;
+  nextIndex_ = from + 1 == reads_ ? 0 : from + 1;
+  next_ = {next_.t + round_[nextIndex_].t - round_[from].t + (nextIndex_ == 0 ? period_ : 0),
+           round_[nextIndex_].port, round_[nextIndex_].value};
+}
+
+bool ReadReports::notHeld(int64_t t, uint16_t port, uint8_t value) {
+  if (held_ > 0) return false;  // the caller flushes, then asks again
+  reads_ = 0;
   note({t, port, value});
   return false;
 }
@@ -57,17 +58,19 @@ void ReadReports::note(const Read& r) {
   }
 }
 
-bool ReadReports::holdJump(int reads, int64_t period, uint64_t rounds) {
-  if (reads_ == 0 || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
+bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t rounds) {
+  if (reads_ == 0 || first != next_.t || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
       static_cast<uint64_t>(reads_) + held_ < static_cast<uint64_t>(reads) ||
       (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
     return false;
+  if (held_ == 0) {
+    heldFrom_ = next_.t;
+    holdUntil_ = next_.t + kLongestHold;
+  }
   held_ += rounds * static_cast<uint64_t>(reads);
   next_.t += static_cast<int64_t>(rounds) * period;
   return true;
 }
-
-int64_t ReadReports::heldFrom() const { return held_ > 0 ? round_[0].t + period_ : benchlink::kNever; }
 
 int ReadReports::flush(benchlink::Record* out) {
   int count = 0;
@@ -83,6 +86,7 @@ int ReadReports::flush(benchlink::Record* out) {
   }
   reads_ = 0;
   held_ = 0;
+  heldFrom_ = holdUntil_ = benchlink::kNever;
   reportedCount_ = 0;
   return count;
 }

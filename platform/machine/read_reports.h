@@ -28,17 +28,24 @@ class ReadReports {
 
   // A read at `t`: true when it is held back, false when it is to be
   // reported now (after the records flush() gives).
-  bool hold(int64_t t, uint16_t port, uint8_t value);
+  bool hold(int64_t t, uint16_t port, uint8_t value) {
+    if (reads_ != 0 && t == next_.t && port == next_.port && value == next_.value) {
+      holdNext();
+      return true;
+    }
+    return notHeld(t, port, value);
+  }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
   // The held reads as records; none are held afterwards.
   int flush(benchlink::Record* out);
   // The clock jumped over `rounds` rounds of the last `reads` reads, each
-  // `period` ns: true when that continues the held run.
-  bool holdJump(int reads, int64_t period, uint64_t rounds);
+  // `period` ns, the first skipped read at `first`: true when that
+  // continues the held run.
+  bool holdJump(int64_t first, int reads, int64_t period, uint64_t rounds);
   // Time of the first held read, or kNever.
-  int64_t heldFrom() const;
-  bool holdsTooLong(int64_t now) const { return held_ > 0 && now - heldFrom() >= kLongestHold; }
+  int64_t heldFrom() const { return heldFrom_; }
+  bool holdsTooLong(int64_t now) const { return now >= holdUntil_; }
 
  private:
   struct Read {
@@ -46,6 +53,8 @@ class ReadReports {
     uint16_t port;
     uint8_t value;
   };
+  void holdNext();
+  bool notHeld(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);
 
   Read reported_[kLongestRound + 1];  // reported on their own since the last flush
@@ -56,6 +65,8 @@ class ReadReports {
   uint64_t held_ = 0;
   Read next_;         // the read that continues the run
   int nextIndex_ = 0;  // its counterpart in round_
+  int64_t heldFrom_ = benchlink::kNever;
+  int64_t holdUntil_ = benchlink::kNever;
 };
 
 }  // namespace platform
