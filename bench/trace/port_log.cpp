@@ -7,25 +7,23 @@ namespace bench {
 
 namespace {
 
-constexpr size_t kChunk = 1 << 16;
+char* putDecimal(char* at, uint64_t v) { return std::to_chars(at, at + 20, v).ptr; }
 
-void putDecimal(std::string& s, uint64_t v) {
-  char digits[20];
-  s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-}
+char* putHex(char* at, unsigned v) { return std::to_chars(at, at + 8, v, 16).ptr; }
 
-void putHex(std::string& s, unsigned v) {
-  char digits[8];
-  s.append(digits, std::to_chars(digits, digits + sizeof digits, v, 16).ptr);
+char* putText(char* at, const char* text) {
+  while (*text) *at++ = *text++;
+  return at;
 }
 
 // Microseconds, with three decimals when not whole.
-void putTime(std::string& s, Time t) {
-  putDecimal(s, static_cast<uint64_t>(t / kMicrosecond));
+char* putTime(char* at, Time t) {
+  at = putDecimal(at, static_cast<uint64_t>(t / kMicrosecond));
   if (Time fraction = t % kMicrosecond) {
-    s += '.';
-    for (Time digit = 100; digit > 0; digit /= 10) s += static_cast<char>('0' + fraction / digit % 10);
+    *at++ = '.';
+    for (Time digit = 100; digit > 0; digit /= 10) *at++ = static_cast<char>('0' + fraction / digit % 10);
   }
+  return at;
 }
 
 }  // namespace
@@ -35,7 +33,6 @@ constexpr size_t kBatch = 1 << 14;
 
 PortLog::PortLog(std::ostream& out) : out_(out) {
   filling_.reserve(kBatch);
-  text_.reserve(kChunk + 128);
   writer_ = std::thread([this] { work(); });
 }
 
@@ -144,33 +141,34 @@ void PortLog::putReady() {
 }
 
 void PortLog::put(int program, const LogLine& line) {
-  putTime(text_, line.t);
-  text_ += ' ';
-  putDecimal(text_, static_cast<uint64_t>(program));
+  char* at = putTime(text_ + used_, line.t);
+  *at++ = ' ';
+  at = putDecimal(at, static_cast<uint64_t>(program));
   switch (line.kind) {
     case LogLine::Kind::In:
     case LogLine::Kind::Out:
-      text_ += line.kind == LogLine::Kind::In ? " in " : " out ";
-      putHex(text_, line.port);
-      text_ += ' ';
-      putHex(text_, line.value);
+      at = putText(at, line.kind == LogLine::Kind::In ? " in " : " out ");
+      at = putHex(at, line.port);
+      *at++ = ' ';
+      at = putHex(at, line.value);
       break;
     case LogLine::Kind::Repeats:
-      text_ += " repeats ";
-      putDecimal(text_, line.rounds);
-      text_ += ' ';
-      putDecimal(text_, line.reads);
-      text_ += ' ';
-      putTime(text_, line.period);
+      at = putText(at, " repeats ");
+      at = putDecimal(at, line.rounds);
+      *at++ = ' ';
+      at = putDecimal(at, line.reads);
+      *at++ = ' ';
+      at = putTime(at, line.period);
       break;
   }
-  text_ += '\n';
-  if (text_.size() >= kChunk) drain();
+  *at++ = '\n';
+  used_ = static_cast<size_t>(at - text_);
+  if (used_ >= kChunk) drain();
 }
 
 void PortLog::drain() {
-  out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-  text_.clear();
+  out_.write(text_, static_cast<std::streamsize>(used_));
+  used_ = 0;
 }
 
 }  // namespace bench

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <mutex>
 #include <ostream>
-#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,7 +74,9 @@ class PortLog {
   // The writer's side.
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
-  std::string text_;
+  static constexpr size_t kChunk = 1 << 16;
+  char text_[kChunk + 128];  // a line is far shorter than the margin
+  size_t used_ = 0;
 };
 
 }  // namespace bench

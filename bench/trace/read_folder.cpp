@@ -18,11 +18,7 @@ LogLine shown(const PortRead& r) { return {LogLine::Kind::In, r.t, r.port, r.val
 }  // namespace
 
 void ReadFolder::remember(const PortRead& r) {
-  if (recentCount_ == kLongestRound) {
-    std::copy(recent_ + 1, recent_ + kLongestRound, recent_);
-    --recentCount_;
-  }
-  recent_[recentCount_++] = r;
+  recent_[readCount_++ % kLongestRound] = r;
   lastRead_ = r.t;
 }
 
@@ -37,7 +33,7 @@ void ReadFolder::read(const PortRead& r) {
 
 void ReadFolder::write(Time t, uint16_t port, uint8_t value) {
   flush();
-  recentCount_ = 0;
+  readCount_ = 0;
   lines.push_back({LogLine::Kind::Out, t, port, value});
 }
 
@@ -47,9 +43,9 @@ bool ReadFolder::runRepeats(int reads, Time period) const {
 }
 
 void ReadFolder::repeat(int reads, Time period, uint64_t rounds) {
-  if (reads < 1 || reads > recentCount_ || rounds == 0) return;
+  if (reads < 1 || reads > kLongestRound || static_cast<uint64_t>(reads) > readCount_ || rounds == 0) return;
   PortRead source[kLongestRound];
-  std::copy(recent_ + recentCount_ - reads, recent_ + recentCount_, source);
+  for (int i = 0; i < reads; ++i) source[i] = recent_[(readCount_ - reads + i) % kLongestRound];
   // Read the copies one by one until the folding has recognised them as
   // rounds of a run; the rest then extend the run at once.
   uint64_t copy = 0;
@@ -178,18 +174,21 @@ void ReadFolder::decide(bool final) {
   while (!pending_.empty()) {
     size_t n = pending_.size();
     int chosen = 0;
-    size_t covered = 0;
-    for (int len = 1; len <= kLongestRound; ++len) {
-      size_t whole = reach_[len] / len * len;
-      if (reach_[len] < n && whole >= 2 * static_cast<size_t>(len) && whole > covered) covered = whole;
-    }
+    size_t covered = 0;  // by the longest run that has ended
     int shortest = 0;
-    for (int len = 1; len <= kLongestRound && shortest == 0; ++len)
-      if (reach_[len] == n) shortest = len;
+    bool multiplesOnly = true;  // the other running lengths are compared multiples of the shortest
+    for (int len = 1; len <= kLongestRound; ++len) {
+      if (reach_[len] == n) {
+        if (shortest == 0) shortest = len;
+        else if (len % shortest != 0 || static_cast<size_t>(len) >= n) multiplesOnly = false;
+        continue;
+      }
+      size_t whole = reach_[len] / len * len;
+      if (whole >= 2 * static_cast<size_t>(len) && whole > covered) covered = whole;
+    }
     if (!final && shortest != 0) {
-      bool settled = n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
-      for (int len = shortest + 1; len <= kLongestRound && settled; ++len)
-        settled = reach_[len] < n || (len % shortest == 0 && static_cast<size_t>(len) < n);
+      bool settled = multiplesOnly &&
+                     n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
       if (!settled && n < kLookahead) return;
       chosen = shortest;
     } else {

@@ -90,8 +90,8 @@ class ReadFolder {
   std::vector<PortRead> pending_;          // reads not yet shown nor in a run
   size_t reach_[kLongestRound + 1] = {};   // per round length: reads of pending_ in its run
   Time periodOf_[kLongestRound + 1] = {};  // per round length: its period in pending_
-  PortRead recent_[kLongestRound];         // the last reads, the latest at recentCount_ - 1
-  int recentCount_ = 0;
+  PortRead recent_[kLongestRound];  // the last reads, a ring: read n at n % kLongestRound
+  uint64_t readCount_ = 0;          // reads since the last write
   Time lastRead_ = 0;
 };
 
