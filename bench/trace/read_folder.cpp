@@ -28,7 +28,8 @@ void ReadFolder::read(const PortRead& r) {
   if (run_.active && continuesRun(r)) return;
   pending_.push_back(r);
   grow(pending_.size() - 1);
-  decide(false);
+  // Until a round of every length has been compared, nothing is settled.
+  if (pending_.size() > kLongestRound) decide(false);
 }
 
 void ReadFolder::write(Time t, uint16_t port, uint8_t value) {

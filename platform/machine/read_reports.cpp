@@ -14,15 +14,9 @@ constexpr int64_t kLongestPeriod = 0xFFFF * kMicrosecond;
 
 }  // namespace
 
-void ReadReports::holdNext() {
-  if (held_++ == 0) {
-    heldFrom_ = next_.t;
-    holdUntil_ = next_.t + kLongestHold;
-  }
-  int from = nextIndex_;
-  nextIndex_ = from + 1 == reads_ ? 0 : from + 1;
-  next_ = {next_.t + round_[nextIndex_].t - round_[from].t + (nextIndex_ == 0 ? period_ : 0),
-           round_[nextIndex_].port, round_[nextIndex_].value};
+void ReadReports::startHolding() {
+  heldFrom_ = nextTime_;
+  holdUntil_ = nextTime_ + kLongestHold;
 }
 
 bool ReadReports::notHeld(int64_t t, uint16_t port, uint8_t value) {
@@ -52,23 +46,21 @@ void ReadReports::note(const Read& r) {
     period_ = period;
     std::copy(reported_ + n - len, reported_ + n, round_);
     held_ = 0;
+    for (int i = 0; i < len; ++i) step_[i] = (i + 1 < len ? round_[i + 1].t : round_[0].t + period) - round_[i].t;
     nextIndex_ = 0;
-    next_ = {round_[0].t + period, round_[0].port, round_[0].value};
+    nextTime_ = round_[0].t + period;
     return;
   }
 }
 
 bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t rounds) {
-  if (reads_ == 0 || first != next_.t || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
+  if (reads_ == 0 || first != nextTime_ || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
       static_cast<uint64_t>(reads_) + held_ < static_cast<uint64_t>(reads) ||
       (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
     return false;
-  if (held_ == 0) {
-    heldFrom_ = next_.t;
-    holdUntil_ = next_.t + kLongestHold;
-  }
+  if (held_ == 0) startHolding();
   held_ += rounds * static_cast<uint64_t>(reads);
-  next_.t += static_cast<int64_t>(rounds) * period;
+  nextTime_ += static_cast<int64_t>(rounds) * period;
   return true;
 }
 

@@ -29,11 +29,13 @@ class ReadReports {
   // A read at `t`: true when it is held back, false when it is to be
   // reported now (after the records flush() gives).
   bool hold(int64_t t, uint16_t port, uint8_t value) {
-    if (reads_ != 0 && t == next_.t && port == next_.port && value == next_.value) {
-      holdNext();
-      return true;
-    }
-    return notHeld(t, port, value);
+    const Read& counterpart = round_[nextIndex_];
+    if (reads_ == 0 || t != nextTime_ || port != counterpart.port || value != counterpart.value)
+      return notHeld(t, port, value);
+    if (held_++ == 0) startHolding();
+    nextTime_ += step_[nextIndex_];
+    nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
+    return true;
   }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
@@ -53,7 +55,7 @@ class ReadReports {
     uint16_t port;
     uint8_t value;
   };
-  void holdNext();
+  void startHolding();
   bool notHeld(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);
 
@@ -61,10 +63,11 @@ class ReadReports {
   int reportedCount_ = 0;
   int reads_ = 0;  // the round held reads repeat; 0: none
   int64_t period_ = 0;
-  Read round_[kLongestRound];
+  Read round_[kLongestRound] = {};
+  int64_t step_[kLongestRound] = {};  // from the read's counterpart to the next one's
   uint64_t held_ = 0;
-  Read next_;         // the read that continues the run
-  int nextIndex_ = 0;  // its counterpart in round_
+  int64_t nextTime_ = 0;  // of the read that continues the run
+  int nextIndex_ = 0;     // its counterpart in round_
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;
 };
