@@ -1,7 +1,7 @@
 #include "trace/port_log.h"
 
+#include <algorithm>
 #include <charconv>
-#include <stdexcept>
 
 namespace bench {
 
@@ -75,10 +75,7 @@ void PortLog::stopWriting() {
   writer_.join();
 }
 
-void PortLog::finish() {
-  stopWriting();
-  if (!out_) throw std::runtime_error("the port log could not be written");
-}
+void PortLog::finish() { stopWriting(); }
 
 void PortLog::work() {
   std::vector<Access> batch;

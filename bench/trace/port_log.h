@@ -35,8 +35,8 @@ class PortLog {
   // Program's last `reads` reads happened `rounds` more times from `t` on,
   // each round `period` after the one before.
   void repeat(int program, Time t, int reads, Time period, uint64_t rounds);
-  // Writes out what is still held; throws std::runtime_error when the
-  // stream has failed.
+  // Writes out what is still held and flushes the stream; whoever owns the
+  // stream checks that it was written.
   void finish();
 
  private:
