@@ -8,9 +8,10 @@ using benchlink::Op;
 
 namespace {
 
-// A Repeat record gives the round's period in whole microseconds.
+// A Repeat record gives the round's period in whole microseconds; a round
+// longer than the longest hold would never be held whole.
 constexpr int64_t kMicrosecond = 1000;
-constexpr int64_t kLongestPeriod = 0xFFFF * kMicrosecond;
+constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
 
 }  // namespace
 
