@@ -498,10 +498,11 @@ void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {
   else settings_.portLog->read(p.number, r.time, r.port, value);
 }
 
-// A jump over whole rounds of a poll loop: its last `value` reads happened
-// `arg` more times, each round `port` us after the one before.
+// A jump over whole rounds of a poll loop.
 void BenchRun::logRepeat(const Program& p, const Record& r) {
-  if (settings_.portLog) settings_.portLog->repeat(p.number, r.time, r.value, r.port * kMicrosecond, r.arg);
+  if (settings_.portLog)
+    settings_.portLog->repeat(p.number, r.time, benchlink::repeatReads(r.value), r.port * kMicrosecond, r.arg,
+                              benchlink::repeatPartial(r.value));
 }
 
 }  // namespace bench

@@ -39,15 +39,16 @@ PortLog::PortLog(std::ostream& out) : out_(out) {
 PortLog::~PortLog() { stopWriting(); }
 
 void PortLog::read(int program, Time t, uint16_t port, uint8_t value) {
-  add({Access::Kind::Read, value, port, 0, program, t, 0, 0});
+  add({Access::Kind::Read, value, port, 0, 0, program, t, 0, 0});
 }
 
 void PortLog::write(int program, Time t, uint16_t port, uint8_t value) {
-  add({Access::Kind::Write, value, port, 0, program, t, 0, 0});
+  add({Access::Kind::Write, value, port, 0, 0, program, t, 0, 0});
 }
 
-void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t rounds) {
-  add({Access::Kind::Repeat, 0, 0, reads, program, t, period, rounds});
+void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial) {
+  add({Access::Kind::Repeat, 0, 0, static_cast<int16_t>(reads), static_cast<int16_t>(partial), program, t, period,
+       rounds});
 }
 
 void PortLog::add(const Access& a) {
@@ -112,7 +113,7 @@ void PortLog::apply(const Access& a) {
       folder.write(a.t, a.port, a.value);
       break;
     case Access::Kind::Repeat:
-      folder.repeat(a.reads, a.period, a.rounds);
+      folder.repeat(a.reads, a.period, a.rounds, a.partial);
       break;
   }
   putReady();

@@ -33,8 +33,8 @@ class PortLog {
   void read(int program, Time t, uint16_t port, uint8_t value);
   void write(int program, Time t, uint16_t port, uint8_t value);
   // Program's last `reads` reads happened `rounds` more times from `t` on,
-  // each round `period` after the one before.
-  void repeat(int program, Time t, int reads, Time period, uint64_t rounds);
+  // each round `period` after the one before, then their first `partial`.
+  void repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial = 0);
   // Writes out what is still held and flushes the stream; whoever owns the
   // stream checks that it was written.
   void finish();
@@ -45,7 +45,8 @@ class PortLog {
     Kind kind;
     uint8_t value;
     uint16_t port;
-    int32_t reads;
+    int16_t reads;
+    int16_t partial;
     int program;
     Time t;
     Time period;

@@ -43,25 +43,28 @@ bool ReadFolder::runRepeats(int reads, Time period) const {
          run_.runReads >= static_cast<uint64_t>(reads);
 }
 
-void ReadFolder::repeat(int reads, Time period, uint64_t rounds) {
-  if (reads < 1 || reads > kLongestRound || static_cast<uint64_t>(reads) > readCount_ || rounds == 0) return;
+void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial) {
+  if (reads < 1 || reads > kLongestRound || static_cast<uint64_t>(reads) > readCount_ || partial < 0 ||
+      partial >= reads)
+    return;
   PortRead source[kLongestRound];
   for (int i = 0; i < reads; ++i) source[i] = recent_[(readCount_ - reads + i) % kLongestRound];
+  auto copyOf = [&](int i, uint64_t copy) {
+    return PortRead{source[i].t + static_cast<Time>(copy + 1) * period, source[i].port, source[i].value};
+  };
   // Read the copies one by one until the folding has recognised them as
   // rounds of a run; the rest then extend the run at once.
   uint64_t copy = 0;
   for (; copy < rounds && !runRepeats(reads, period); ++copy)
-    for (int i = 0; i < reads; ++i)
-      read({source[i].t + static_cast<Time>(copy + 1) * period, source[i].port, source[i].value});
-  if (copy == rounds) return;
-  uint64_t left = rounds - copy;
-  uint64_t added = left * static_cast<uint64_t>(reads);
-  for (uint64_t q = added - std::min<uint64_t>(added, kLongestRound); q < added; ++q) {
-    const PortRead& s = source[q % reads];
-    remember({s.t + static_cast<Time>(copy + 1 + q / reads) * period, s.port, s.value});
+    for (int i = 0; i < reads; ++i) read(copyOf(i, copy));
+  if (copy < rounds) {
+    uint64_t added = (rounds - copy) * static_cast<uint64_t>(reads);
+    for (uint64_t q = added - std::min<uint64_t>(added, kLongestRound); q < added; ++q)
+      remember(copyOf(static_cast<int>(q % reads), copy + q / reads));
+    run_.runReads += added;
+    completeRounds((rounds - copy) * static_cast<uint64_t>(reads / run_.reads));
   }
-  run_.runReads += added;
-  completeRounds(left * static_cast<uint64_t>(reads / run_.reads));
+  for (int i = 0; i < partial; ++i) read(copyOf(i, rounds));
 }
 
 void ReadFolder::settle(Time now) {

@@ -37,7 +37,7 @@ inline constexpr int64_t kNever = INT64_MAX;
 enum class Op : uint8_t {
   Out = 1,        // port written (async)
   InCached,       // port read answered from a forecast; for the port log (async)
-  Repeat,         // the last `value` port reads happened `arg` more times from `time` on, each round `port` us after the one before (async)
+  Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P) (async)
   In,             // port read the program cannot predict (answer: value, forecast)
   KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
   KeyWait,        // getch (answer: code, time it arrived)
@@ -51,6 +51,12 @@ inline constexpr bool needsAnswer(Op op) {
   return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||
          op == Op::Drain;
 }
+
+// A Repeat record's round: L reads (1 to 8), of which the first P (0 to 7)
+// happened once more after the last whole round.
+inline constexpr uint8_t repeatShape(int reads, int partial) { return static_cast<uint8_t>(reads | partial << 4); }
+inline constexpr int repeatReads(uint8_t shape) { return shape & 0x0F; }
+inline constexpr int repeatPartial(uint8_t shape) { return shape >> 4; }
 
 enum class EndKind : uint8_t { Exit = 1, Return, Terminated };
 

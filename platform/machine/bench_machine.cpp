@@ -60,9 +60,8 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
 }
 
 void BenchMachine::reportHeldReads() {
-  benchlink::Record records[ReadReports::kMostRecords];
-  int count = reports_.flush(records);
-  for (int i = 0; i < count; ++i) appendRecord(records[i]);
+  benchlink::Record repeat;
+  if (reports_.flush(repeat)) appendRecord(repeat);
 }
 
 // A read answered here, for the port log.
@@ -332,7 +331,7 @@ void BenchMachine::reportJump(int round, uint32_t rounds) {
   int64_t period = round * kPortAccessNs;
   if (reads == 0 || reports_.holdJump(first, reads, period, rounds)) return;
   reportHeldReads();
-  appendRecord({clock_, rounds, static_cast<uint16_t>(round), Op::Repeat, static_cast<uint8_t>(reads)});
+  appendRecord({clock_, rounds, static_cast<uint16_t>(round), Op::Repeat, benchlink::repeatShape(reads, 0)});
 }
 
 }  // namespace platform

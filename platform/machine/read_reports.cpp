@@ -1,6 +1,7 @@
 #include "machine/read_reports.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace platform {
 
@@ -65,23 +66,16 @@ bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t ro
   return true;
 }
 
-int ReadReports::flush(benchlink::Record* out) {
-  int count = 0;
-  if (held_ > 0) {
-    uint64_t rounds = held_ / reads_;
-    if (rounds > 0)
-      out[count++] = {round_[0].t + period_, static_cast<uint32_t>(std::min<uint64_t>(rounds, UINT32_MAX)),
-                      static_cast<uint16_t>(period_ / kMicrosecond), Op::Repeat, static_cast<uint8_t>(reads_)};
-    for (uint64_t j = 0; j < held_ % reads_; ++j) {
-      const Read& r = round_[j];
-      out[count++] = {r.t + static_cast<int64_t>(rounds + 1) * period_, 0, r.port, Op::InCached, r.value};
-    }
-  }
+bool ReadReports::flush(benchlink::Record& out) {
+  bool any = held_ > 0;
+  if (any)
+    out = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_), static_cast<uint16_t>(period_ / kMicrosecond),
+           Op::Repeat, benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
   reads_ = 0;
   held_ = 0;
   heldFrom_ = holdUntil_ = benchlink::kNever;
   reportedCount_ = 0;
-  return count;
+  return any;
 }
 
 }  // namespace platform

@@ -6,8 +6,8 @@
 // - Each read is reported on its own until one repeats the read L before it
 //   (L up to kLongestRound). Reads that go on repeating the last L, each
 //   `period` after its counterpart, are then held back and reported as one
-//   Repeat record (the last L reads happened K more times), with the reads
-//   of an unfinished round on their own.
+//   Repeat record (the last L reads happened K more times, and the first P
+//   of them once more).
 // - Held reads are reported before any other record, and at the latest
 //   kLongestHold of virtual time after the first of them. The program tells
 //   the bench no later a clock than the first held read, so the bench never
@@ -23,7 +23,6 @@ namespace platform {
 class ReadReports {
  public:
   static constexpr int kLongestRound = 8;
-  static constexpr int kMostRecords = kLongestRound + 1;  // that one call returns
   static constexpr int64_t kLongestHold = 1'000'000;      // 1 ms
 
   // A read at `t`: true when it is held back, false when it is to be
@@ -39,8 +38,9 @@ class ReadReports {
   }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
-  // The held reads as records; none are held afterwards.
-  int flush(benchlink::Record* out);
+  // The held reads as one Repeat record, false when none are held; none
+  // are held afterwards.
+  bool flush(benchlink::Record& out);
   // The clock jumped over `rounds` rounds of the last `reads` reads, each
   // `period` ns, the first skipped read at `first`: true when that
   // continues the held run.

@@ -37,6 +37,7 @@ struct Report {
   int reads = 0;  // a report of skipped rounds when not 0
   Time period = 0;
   uint64_t rounds = 0;
+  int partial = 0;
 };
 
 // One program's accesses as it may report them: each read on its own or,
@@ -65,12 +66,18 @@ std::vector<Report> reportsOf(const std::vector<Access>& accesses, unsigned seed
         if (to.write || to.port != from.port || to.value != from.value || to.t - from.t != period) break;
       }
     }
-    if (size_t rounds = same / len; rounds > 0) {
-      rounds = random() % rounds + 1;
-      reports.push_back({a, static_cast<int>(len), period, rounds});
-      reads.insert(reads.end(), accesses.begin() + i, accesses.begin() + i + rounds * len);
-      i += rounds * len;
-      continue;
+    if (same > 0) {
+      // Some whole rounds, and some reads of the next.
+      size_t rounds = random() % (same / len + 1);
+      size_t partial = std::min<size_t>(same - rounds * len, len - 1);
+      partial = partial == 0 ? 0 : random() % (partial + 1);
+      if (rounds + partial > 0) {
+        reports.push_back({a, static_cast<int>(len), period, rounds, static_cast<int>(partial)});
+        size_t taken = rounds * len + partial;
+        reads.insert(reads.end(), accesses.begin() + i, accesses.begin() + i + taken);
+        i += taken;
+        continue;
+      }
     }
     reports.push_back({a});
     reads.push_back(a);
@@ -96,7 +103,7 @@ std::string logOf(const std::vector<Access>& trace, unsigned seed) {
   PortLog log(text);
   for (const Report& r : all) {
     const Access& a = r.access;
-    if (r.reads != 0) log.repeat(a.program, a.t, r.reads, r.period, r.rounds);
+    if (r.reads != 0) log.repeat(a.program, a.t, r.reads, r.period, r.rounds, r.partial);
     else if (a.write) log.write(a.program, a.t, a.port, a.value);
     else log.read(a.program, a.t, a.port, a.value);
   }

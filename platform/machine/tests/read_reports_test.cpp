@@ -48,12 +48,11 @@ class Program {
     int64_t first = round[0].t + period;
     if (reports_.holdJump(first, reads, period, rounds)) return;
     flush();
-    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, static_cast<uint8_t>(reads)});
+    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
   }
   void flush() {
-    Record out[ReadReports::kMostRecords];
-    int count = reports_.flush(out);
-    records_.insert(records_.end(), out, out + count);
+    Record repeat;
+    if (reports_.flush(repeat)) records_.push_back(repeat);
   }
 
   // The records read back: every read, each Repeat written out.
@@ -64,9 +63,11 @@ class Program {
         reads.push_back({r.time, r.port, r.value});
         continue;
       }
-      std::vector<Read> round(reads.end() - r.value, reads.end());
+      std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
       for (uint32_t k = 1; k <= r.arg; ++k)
         for (Read x : round) reads.push_back({x.t + k * r.port * us, x.port, x.value});
+      for (int i = 0; i < benchlink::repeatPartial(r.value); ++i)
+        reads.push_back({round[i].t + (r.arg + 1) * r.port * us, round[i].port, round[i].value});
     }
     return reads;
   }
@@ -95,7 +96,7 @@ TEST(ReadReports, RecordsGiveBackEveryReadAtItsTime) {
   }
   p.flush();
   EXPECT_EQ(p.expanded(), p.truth_);
-  EXPECT_LT(p.records_.size(), p.truth_.size() / 5);
+  EXPECT_LT(p.records_.size(), p.truth_.size() / 8);
 }
 
 // A read every 2 us (a kbhit between), then 1 ms apart, then a jump over
@@ -123,10 +124,11 @@ TEST(ReadReports, HoldsNoLongerThanItMay) {
   EXPECT_EQ(reports.heldFrom(), 2 * us);
   EXPECT_FALSE(reports.holdsTooLong(2 * us + ReadReports::kLongestHold - 1));
   EXPECT_TRUE(reports.holdsTooLong(2 * us + ReadReports::kLongestHold));
-  Record out[ReadReports::kMostRecords];
-  ASSERT_EQ(reports.flush(out), 1);
-  EXPECT_EQ(out[0].op, Op::Repeat);
-  EXPECT_EQ(out[0].arg, 1u);
+  Record out;
+  ASSERT_TRUE(reports.flush(out));
+  EXPECT_EQ(out.op, Op::Repeat);
+  EXPECT_EQ(out.arg, 1u);
+  EXPECT_FALSE(reports.flush(out));
   EXPECT_EQ(reports.heldFrom(), benchlink::kNever);
 }
 
