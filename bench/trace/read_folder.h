@@ -10,9 +10,10 @@
 //   read `period` after its counterpart in the round before (at most
 //   kLongestPeriod), with no write between. The log shows the first round,
 //   then one "repeats" line per kLineSpan of virtual time the run lasts.
-// - Which round a run repeats is chosen at its first read: among the round
-//   lengths whose run reaches furthest, the shortest. A read that starts no
-//   run of at least two rounds is shown as it is.
+// - Which round a run repeats is chosen at its first read: the round length
+//   whose run covers the most whole rounds' reads (the shortest of equals),
+//   as far as the next 24 reads tell. A read that starts no run of at least
+//   two rounds is shown as it is.
 // - Lines come out in time order once nothing the program may still do can
 //   change them; openFrom() tells how far that is.
 #include <cstddef>
