@@ -494,8 +494,15 @@ void BenchRun::takeWakes(Program& p) {
 
 void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {
   if (!settings_.portLog) return;
-  if (r.op == Op::Out) settings_.portLog->write(p.number, r.time, r.port, value);
-  else settings_.portLog->read(p.number, r.time, r.port, value);
+  if (r.op == Op::Out) {
+    settings_.portLog->write(p.number, r.time, r.port, value);
+    return;
+  }
+  settings_.portLog->read(p.number, r.time, r.port, value);
+  if (r.op == Op::InCached && r.arg != 0) {
+    Record second = benchlink::pairedRead(r);
+    settings_.portLog->read(p.number, second.time, second.port, second.value);
+  }
 }
 
 // A jump over whole rounds of a poll loop.

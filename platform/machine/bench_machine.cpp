@@ -60,8 +60,9 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
 }
 
 void BenchMachine::reportHeldReads() {
-  benchlink::Record repeat;
-  if (reports_.flush(repeat)) appendRecord(repeat);
+  benchlink::Record records[ReadReports::kMostRecords];
+  int count = reports_.flush(records);
+  for (int i = 0; i < count; ++i) appendRecord(records[i]);
 }
 
 // A read answered here, for the port log.
@@ -71,11 +72,12 @@ void BenchMachine::reportRead(uint16_t port, uint8_t value) {
     if (reports_.holdsTooLong(clock_)) reportHeldReads();
     return;
   }
-  if (reports_.heldFrom() != benchlink::kNever) {
+  if (reports_.holding()) {
     reportHeldReads();
     reports_.hold(clock_, port, value);
   }
-  appendRecord({clock_, 0, port, Op::InCached, value});
+  benchlink::Record record;
+  if (reports_.pairUp(clock_, port, value, record)) appendRecord(record);
 }
 
 void BenchMachine::waitForBench() {

@@ -16,9 +16,32 @@ constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
 
 }  // namespace
 
-void ReadReports::startHolding() {
-  heldFrom_ = nextTime_;
-  holdUntil_ = nextTime_ + kLongestHold;
+void ReadReports::startHolding(int64_t from) {
+  if (heldFrom_ != benchlink::kNever) return;  // a read waits from earlier on
+  heldFrom_ = from;
+  holdUntil_ = from + kLongestHold;
+}
+
+bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out) {
+  if (!waiting_) {
+    waiting_ = true;
+    waitingRead_ = {t, port, value};
+    startHolding(t);
+    return false;
+  }
+  // Nothing is held now: a read reported on its own ends any held run.
+  const Read first = waitingRead_;
+  int64_t gap = t - first.t;
+  heldFrom_ = holdUntil_ = benchlink::kNever;
+  if (gap > 0 && gap <= benchlink::kLongestPairGap && gap % kMicrosecond == 0) {
+    out = {first.t, benchlink::pairArg(port, value, gap / kMicrosecond), first.port, Op::InCached, first.value};
+    waiting_ = false;
+    return true;
+  }
+  out = {first.t, 0, first.port, Op::InCached, first.value};
+  waitingRead_ = {t, port, value};
+  startHolding(t);
+  return true;
 }
 
 bool ReadReports::notHeld(int64_t t, uint16_t port, uint8_t value) {
@@ -60,22 +83,25 @@ bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t ro
       static_cast<uint64_t>(reads_) + held_ < static_cast<uint64_t>(reads) ||
       (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
     return false;
-  if (held_ == 0) startHolding();
+  if (held_ == 0) startHolding(nextTime_);
   held_ += rounds * static_cast<uint64_t>(reads);
   nextTime_ += static_cast<int64_t>(rounds) * period;
   return true;
 }
 
-bool ReadReports::flush(benchlink::Record& out) {
-  bool any = held_ > 0;
-  if (any)
-    out = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_), static_cast<uint16_t>(period_ / kMicrosecond),
-           Op::Repeat, benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
+int ReadReports::flush(benchlink::Record* out) {
+  int count = 0;
+  if (waiting_) out[count++] = {waitingRead_.t, 0, waitingRead_.port, Op::InCached, waitingRead_.value};
+  if (held_ > 0)
+    out[count++] = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_),
+                    static_cast<uint16_t>(period_ / kMicrosecond), Op::Repeat,
+                    benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
+  waiting_ = false;
   reads_ = 0;
   held_ = 0;
   heldFrom_ = holdUntil_ = benchlink::kNever;
   reportedCount_ = 0;
-  return any;
+  return count;
 }
 
 }  // namespace platform

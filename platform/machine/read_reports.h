@@ -8,10 +8,12 @@
 //   `period` after its counterpart, are then held back and reported as one
 //   Repeat record (the last L reads happened K more times, and the first P
 //   of them once more).
-// - Held reads are reported before any other record, and at the latest
-//   kLongestHold of virtual time after the first of them. The program tells
-//   the bench no later a clock than the first held read, so the bench never
-//   handles a record of another program that comes after it first.
+// - A read reported on its own waits for the next one, and the two go in
+//   one record.
+// - Held and waiting reads are reported before any other record, and at the
+//   latest kLongestHold of virtual time after the first of them. The program
+//   tells the bench no later a clock than the first of them, so the bench
+//   never handles a record of another program that comes after it first.
 // - The bench's port log folds the reads again in its own way: where this
 //   side cuts the rounds changes the records, not the log.
 #include <cstdint>
@@ -25,27 +27,33 @@ class ReadReports {
   static constexpr int kLongestRound = 8;
   static constexpr int64_t kLongestHold = 1'000'000;      // 1 ms
 
-  // A read at `t`: true when it is held back, false when it is to be
-  // reported now (after the records flush() gives).
+  // A read at `t`: true when it is held back in a run, false when it is to
+  // be reported on its own (after flush() when holding() a run it ends).
   bool hold(int64_t t, uint16_t port, uint8_t value) {
     const Read& counterpart = round_[nextIndex_];
     if (reads_ == 0 || t != nextTime_ || port != counterpart.port || value != counterpart.value)
       return notHeld(t, port, value);
-    if (held_++ == 0) startHolding();
+    if (held_++ == 0) startHolding(nextTime_);
     nextTime_ += step_[nextIndex_];
     nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
     return true;
   }
+  bool holding() const { return held_ > 0; }
+  // A read reported on its own: true with a record to append now (a pair
+  // of reads, or the one that waited when this one cannot join it), false
+  // when it waits for the next.
+  bool pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out);
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
-  // The held reads as one Repeat record, false when none are held; none
+  // The waiting read and the held run, as up to kMostRecords records; none
   // are held afterwards.
-  bool flush(benchlink::Record& out);
+  static constexpr int kMostRecords = 2;
+  int flush(benchlink::Record* out);
   // The clock jumped over `rounds` rounds of the last `reads` reads, each
   // `period` ns, the first skipped read at `first`: true when that
   // continues the held run.
   bool holdJump(int64_t first, int reads, int64_t period, uint64_t rounds);
-  // Time of the first held read, or kNever.
+  // Time of the first read not yet reported, or kNever.
   int64_t heldFrom() const { return heldFrom_; }
   bool holdsTooLong(int64_t now) const { return now >= holdUntil_; }
 
@@ -55,7 +63,7 @@ class ReadReports {
     uint16_t port;
     uint8_t value;
   };
-  void startHolding();
+  void startHolding(int64_t from);
   bool notHeld(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);
 
@@ -68,6 +76,8 @@ class ReadReports {
   uint64_t held_ = 0;
   int64_t nextTime_ = 0;  // of the read that continues the run
   int nextIndex_ = 0;     // its counterpart in round_
+  bool waiting_ = false;  // a read reported on its own waits for the next
+  Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;
 };

@@ -28,11 +28,12 @@ class Program {
   void read(int64_t t, uint16_t port, uint8_t value) {
     truth_.push_back({t, port, value});
     if (reports_.hold(t, port, value)) return;
-    if (reports_.heldFrom() != benchlink::kNever) {
+    if (reports_.holding()) {
       flush();
       reports_.hold(t, port, value);
     }
-    records_.push_back({t, 0, port, Op::InCached, value});
+    Record record;
+    if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
   }
   void ask(int64_t t, uint16_t port, uint8_t value) {
     flush();
@@ -51,8 +52,9 @@ class Program {
     records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
   }
   void flush() {
-    Record repeat;
-    if (reports_.flush(repeat)) records_.push_back(repeat);
+    Record out[ReadReports::kMostRecords];
+    int count = reports_.flush(out);
+    records_.insert(records_.end(), out, out + count);
   }
 
   // The records read back: every read, each Repeat written out.
@@ -61,6 +63,10 @@ class Program {
     for (const Record& r : records_) {
       if (r.op != Op::Repeat) {
         reads.push_back({r.time, r.port, r.value});
+        if (r.op == Op::InCached && r.arg != 0) {
+          Record second = benchlink::pairedRead(r);
+          reads.push_back({second.time, second.port, second.value});
+        }
         continue;
       }
       std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
@@ -113,23 +119,23 @@ TEST(ReadReports, HeldRoundsKeepTheirPeriodAndOtherJumpsAreReported) {
   EXPECT_EQ(p.expanded(), p.truth_);
 }
 
-// The clock the bench is told stays at the first held read until they are
-// reported, and they are reported within the longest hold.
+// The clock the bench is told stays at the first read not yet reported,
+// and that is reported within the longest hold.
 TEST(ReadReports, HoldsNoLongerThanItMay) {
-  ReadReports reports;
-  EXPECT_FALSE(reports.hold(0, 0x3fd, 0x60));
-  EXPECT_FALSE(reports.hold(us, 0x3fd, 0x60));
-  EXPECT_EQ(reports.heldFrom(), benchlink::kNever);
-  EXPECT_TRUE(reports.hold(2 * us, 0x3fd, 0x60));
-  EXPECT_EQ(reports.heldFrom(), 2 * us);
-  EXPECT_FALSE(reports.holdsTooLong(2 * us + ReadReports::kLongestHold - 1));
-  EXPECT_TRUE(reports.holdsTooLong(2 * us + ReadReports::kLongestHold));
-  Record out;
-  ASSERT_TRUE(reports.flush(out));
-  EXPECT_EQ(out.op, Op::Repeat);
-  EXPECT_EQ(out.arg, 1u);
-  EXPECT_FALSE(reports.flush(out));
-  EXPECT_EQ(reports.heldFrom(), benchlink::kNever);
+  Program p;
+  p.read(0, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), 0);
+  p.read(us, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
+  p.read(2 * us, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), 2 * us);
+  EXPECT_FALSE(p.reports_.holdsTooLong(2 * us + ReadReports::kLongestHold - 1));
+  EXPECT_TRUE(p.reports_.holdsTooLong(2 * us + ReadReports::kLongestHold));
+  p.flush();
+  EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
+  EXPECT_EQ(p.expanded(), p.truth_);
+  ASSERT_EQ(p.records_.size(), 2u);  // the first two reads, then the third as their round once more
+  EXPECT_EQ(p.records_[1].op, Op::Repeat);
 }
 
 }  // namespace
