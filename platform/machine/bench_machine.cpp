@@ -38,7 +38,7 @@ BenchMachine::BenchMachine(benchlink::Region* region, int socket)
 // Reads held back for the port log have not been reported yet: the bench
 // is told no later a clock than the first of them.
 void BenchMachine::publish() {
-  region_->clock.store(std::min(clock_, reports_.heldFrom()), std::memory_order_release);
+  region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_}), std::memory_order_release);
 }
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
@@ -62,7 +62,11 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
 void BenchMachine::reportHeldReads() {
   benchlink::Record records[ReadReports::kMostRecords];
   int count = reports_.flush(records);
+  if (count == 0) return;
+  // A wait for room in the ring publishes the clock: no later than these.
+  reporting_ = records[0].time;
   for (int i = 0; i < count; ++i) appendRecord(records[i]);
+  reporting_ = benchlink::kNever;
 }
 
 // A read answered here, for the port log.

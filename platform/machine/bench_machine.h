@@ -85,6 +85,7 @@ class BenchMachine final : public Machine {
   int64_t clock_ = 0;
   bool logReads_;
   ReadReports reports_;
+  int64_t reporting_ = benchlink::kNever;  // the first of the records being appended
   Forecast forecasts_[kForecasts];
   benchlink::ReceiveQueue queue_;
   bool haveQueue_ = false;
