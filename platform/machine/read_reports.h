@@ -25,7 +25,7 @@ namespace platform {
 class ReadReports {
  public:
   static constexpr int kLongestRound = 8;
-  static constexpr int64_t kLongestHold = 1'000'000;      // 1 ms
+  static constexpr int64_t kLongestHold = 1000000;  // 1 ms of virtual time
 
   // A read at `t`: true when it is held back in a run, false when it is to
   // be reported on its own (after flush() when holding() a run it ends).
