@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -91,6 +92,59 @@ std::vector<std::string> BenchRun::portLog() const {
   std::vector<std::string> lines;
   std::istringstream in(file("ports.log"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+namespace {
+
+int64_t nanoseconds(const std::string& us) {
+  size_t dot = us.find('.');
+  int64_t ns = std::stoll(us.substr(0, dot)) * 1000;
+  if (dot != std::string::npos) ns += std::stoll((us.substr(dot + 1) + "000").substr(0, 3));
+  return ns;
+}
+
+std::string microseconds(int64_t ns) {
+  std::string text = std::to_string(ns / 1000);
+  if (ns % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ns % 1000);
+    text += "." + fraction.substr(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> BenchRun::portAccesses() const {
+  struct Read {
+    int64_t ns;
+    std::string access;  // "in PORT VALUE"
+  };
+  std::map<std::string, std::vector<Read>> reads;  // per program, since its last write
+  std::vector<std::string> lines;
+  for (const std::string& line : portLog()) {
+    std::istringstream fields(line);
+    std::string time, program, what;
+    fields >> time >> program >> what;
+    std::vector<Read>& mine = reads[program];
+    if (what == "repeats") {
+      uint64_t rounds;
+      size_t count;
+      std::string period;
+      fields >> rounds >> count >> period;
+      std::vector<Read> round(mine.end() - static_cast<long>(count), mine.end());
+      for (uint64_t k = 1; k <= rounds; ++k)
+        for (const Read& r : round) {
+          int64_t ns = r.ns + static_cast<int64_t>(k) * nanoseconds(period);
+          mine.push_back({ns, r.access});
+          lines.push_back(microseconds(ns) + " " + program + " " + r.access);
+        }
+      continue;
+    }
+    if (what == "out") mine.clear();
+    else mine.push_back({nanoseconds(time), line.substr(time.size() + program.size() + 2)});
+    lines.push_back(line);
+  }
   return lines;
 }
 

@@ -16,6 +16,9 @@ struct BenchRun {
   nlohmann::json program(int number = 1) const;
   std::string file(const std::string& name) const;  // a file of the --out folder
   std::vector<std::string> portLog() const;
+  // ports.log with each "repeats" line written out as the reads it stands
+  // for; each program's lines stay in their order.
+  std::vector<std::string> portAccesses() const;
   std::string screenText(int number = 1) const;     // the 25 rows joined by line ends
 };
 

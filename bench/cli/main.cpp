@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
   Options options;
   Assembly assembly;
   std::unique_ptr<OutDir> out;
-  std::unique_ptr<RecordFile> portLog;
+  std::unique_ptr<RecordFile> portLogFile;
+  std::unique_ptr<PortLog> portLog;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
   }
 
   if (out) {
-    portLog = out->create("ports.log");
+    portLogFile = out->create("ports.log");
+    portLog = std::make_unique<PortLog>(portLogFile->stream());
     assembly.openTraces(*out);
     if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
   settings.until = options.until;
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
-  settings.portLog = portLog ? &portLog->stream() : nullptr;
+  settings.portLog = portLog.get();
   settings.actions = assembly.actions;
   std::unique_ptr<Frontend> frontend;
   try {
@@ -93,8 +95,9 @@ int main(int argc, char** argv) {
     }
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
+    if (portLog) portLog->finish();
     if (frontend) frontend.reset();
-    if (out) writeRecords(run, assembly, *out, *portLog, inputFiles(options));
+    if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
     if (interactive) printFinalScreens(run);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {

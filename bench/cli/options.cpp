@@ -215,9 +215,10 @@ options:
                                         [left,top,right,bottom]
                         ports.log       a line per port access: time in us,
                                         program, in|out, port, value (hex);
-                                        "T N repeats K L" where a poll loop was
-                                        skipped: program N's last L reads
-                                        happened K more times, 1 us apart
+                                        "T N repeats K L D" for a poll loop:
+                                        program N's last L reads happened K
+                                        more times, each round D us after
+                                        the one before (see the README)
                         eeprom.txt      the chip's final contents (as --eeprom)
                         eeprom.log      a line per instruction the chip
                                         decoded (time in us, name, address,

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -251,17 +250,17 @@ void BenchRun::handle(Program& p, const Record& r) {
   switch (r.op) {
     case Op::Out:
       p.pc->write(r.port, r.value, r.time);
-      logAccess(p, r, "out", r.value);
+      logAccess(p, r, r.value);
       return;
     case Op::InCached:
-      logAccess(p, r, "in", r.value);
+      logAccess(p, r, r.value);
       return;
     case Op::InLocal:
       // The program took a character of a queue the bench described; the
       // device gives it up now. Had they disagreed, the bench had erred.
       if (p.pc->read(r.port, r.time) != r.value && p.broken.empty())
         p.broken = "read a receive queue that the device did not have";
-      logAccess(p, r, "in", r.value);
+      logAccess(p, r, r.value);
       return;
     case Op::Repeat:
       logRepeat(p, r);
@@ -323,7 +322,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   benchlink::Reply& reply = p.child->region().reply;
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
-  logAccess(p, r, "in", reply.value);
+  logAccess(p, r, reply.value);
   reply.count = forecast(p, r.port, r.time, reply.segments, benchlink::kMaxSegments);
   reply.forgetForecasts = sideEffects;
   reply.latch = reply.count > 0 && p.pc->isLatch(r.port);
@@ -493,52 +492,24 @@ void BenchRun::takeWakes(Program& p) {
   p.request.reset();
 }
 
-// Port log lines: time in microseconds, program, then what happened. The
-// log of a long run has millions of lines, so they are put together by hand.
-namespace {
-
-char* putDecimal(char* at, unsigned long long v) { return std::to_chars(at, at + 20, v).ptr; }
-char* putHex(char* at, unsigned v) { return std::to_chars(at, at + 8, v, 16).ptr; }
-
-}  // namespace
-
-char* BenchRun::logPrefix(char* at, const Program& p, Time t) {
-  at = putDecimal(at, static_cast<unsigned long long>(t / kMicrosecond));
-  if (Time fraction = t % kMicrosecond) {
-    *at++ = '.';
-    for (Time digit = 100; digit > 0; digit /= 10) *at++ = static_cast<char>('0' + fraction / digit % 10);
+void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {
+  if (!settings_.portLog) return;
+  if (r.op == Op::Out) {
+    settings_.portLog->write(p.number, r.time, r.port, value);
+    return;
   }
-  *at++ = ' ';
-  at = putDecimal(at, static_cast<unsigned long long>(p.number));
-  *at++ = ' ';
-  return at;
+  settings_.portLog->read(p.number, r.time, r.port, value);
+  if (r.op == Op::InCached && r.arg != 0) {
+    Record second = benchlink::pairedRead(r);
+    settings_.portLog->read(p.number, second.time, second.port, second.value);
+  }
 }
 
-void BenchRun::logAccess(const Program& p, const Record& r, const char* what, uint8_t value) {
-  if (!settings_.portLog) return;
-  char line[80];
-  char* at = logPrefix(line, p, r.time);
-  for (const char* c = what; *c; ++c) *at++ = *c;
-  *at++ = ' ';
-  at = putHex(at, r.port);
-  *at++ = ' ';
-  at = putHex(at, value);
-  *at++ = '\n';
-  settings_.portLog->write(line, at - line);
-}
-
-// A jump over whole rounds of a poll loop: its last `port` reads happened
-// `arg` more times, unchanged, from the record's time on.
+// A jump over whole rounds of a poll loop.
 void BenchRun::logRepeat(const Program& p, const Record& r) {
-  if (!settings_.portLog) return;
-  char line[80];
-  char* at = logPrefix(line, p, r.time);
-  for (const char* c = "repeats "; *c; ++c) *at++ = *c;
-  at = putDecimal(at, r.arg);
-  *at++ = ' ';
-  at = putDecimal(at, r.port);
-  *at++ = '\n';
-  settings_.portLog->write(line, at - line);
+  if (settings_.portLog)
+    settings_.portLog->repeat(p.number, r.time, benchlink::repeatReads(r.value), r.port * kMicrosecond, r.arg,
+                              benchlink::repeatPartial(r.value));
 }
 
 }  // namespace bench

@@ -15,13 +15,13 @@
 //   stops making virtual progress for the watchdog's time is stopped.
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/child.h"
 #include "core/key_feed.h"
 #include "core/simulated_pc.h"
+#include "trace/port_log.h"
 
 namespace bench {
 
@@ -65,7 +65,7 @@ struct RunSettings {
   Time until = kNever;
   double watchdogSeconds = 10;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
-  std::ostream* portLog = nullptr;
+  PortLog* portLog = nullptr;
   Frontend* frontend = nullptr;  // interactive when set
   std::vector<TimedAction> actions;
 };
@@ -105,8 +105,7 @@ class BenchRun {
   Time nextActionTime() const;
   Time horizon(Time t) const;
   Time wallNow() const;
-  static char* logPrefix(char* at, const Program& p, Time t);
-  void logAccess(const Program& p, const benchlink::Record& r, const char* what, uint8_t value);
+  void logAccess(const Program& p, const benchlink::Record& r, uint8_t value);
   void logRepeat(const Program& p, const benchlink::Record& r);
   bool allEnded() const;
 

@@ -4,6 +4,7 @@
 
 
 #include <filesystem>
+#include <future>
 
 #include "bench_harness.h"
 
@@ -94,6 +95,22 @@ TEST(BenchRun, TheSameRunTwiceGivesTheSameRecords) {
   EXPECT_EQ(first.file("program-1.json"), second.file("program-1.json"));
   EXPECT_EQ(first.file("ports.log"), second.file("ports.log"));
   EXPECT_GT(first.portLog().size(), 100u);
+}
+
+// Two terminals at 115200 chatting: how far each has come when the other
+// asks varies from run to run (five at once here), the port log does not.
+TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
+  std::map<std::string, std::string> files = {
+      {"one.txt", "\"1\" Enter \"1\" Enter @2 \"Hello from one\" Enter @9 \"again\" Enter"},
+      {"two.txt", "\"1\" Enter \"1\" Enter @4 \"Hi from two\" Enter @12 \"bye\" Enter"}};
+  std::vector<std::string> args = {"--until", "20", "--keys", "1:one.txt", "--keys", "2:two.txt",
+                                   "--line", "1:1-2:1", "comchat", "comchat"};
+  std::vector<std::future<testsupport::BenchRun>> runs;
+  for (int run = 0; run < 5; ++run) runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
+  auto first = runs[0].get();
+  ASSERT_EQ(first.status, 0) << first.errors;
+  EXPECT_NE(first.file("ports.log").find(" 2 repeats "), std::string::npos);
+  for (int run = 1; run < 5; ++run) EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
 }
 
 struct BadInput {

@@ -74,10 +74,10 @@ TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
   std::string frames;
   for (int i = 0; i < 3000; ++i) frames += "a5 ";
   fs::path folder =
-      benchFolder({{"frames.txt", frames}, {"keys.txt", "@1 0x20"}, {"out/ports.log", "an earlier run's log\n"}});
+      benchFolder({{"frames.txt", frames}, {"keys.txt", "@5 0x20"}, {"out/ports.log", "an earlier run's log\n"}});
   testsupport::BenchRun run;
   {
-    FileSizeLimit limit(4 << 20);  // above the 1 MiB the bench shares with a program, below the 10 MiB log
+    FileSizeLimit limit(4 << 20);  // above the 1 MiB the bench shares with a program, below the 5 s log (about 9 MiB)
     run = runBenchIn(folder, {"--frames", "frames.txt", "--keys", "keys.txt", "lptrecv"});
   }
   EXPECT_EQ(run.status, 1);

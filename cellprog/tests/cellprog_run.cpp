@@ -15,7 +15,7 @@ CellprogRun runCellprog(const std::string& keys, const std::vector<std::string>&
   if (run.bench.status != 0) throw std::runtime_error("pcbench failed: " + run.bench.errors);
   const nlohmann::json program = run.bench.program();
   for (const auto& row : program["screen"]) run.screen.push_back(row.get<std::string>());
-  run.ports = parsePortLog(run.bench.portLog());
+  run.ports = parsePortLog(run.bench.portAccesses());
   return run;
 }
 

@@ -7,33 +7,15 @@ namespace serialbench {
 
 std::vector<PortAccess> portAccesses(const testsupport::BenchRun& run, int program) {
   std::vector<PortAccess> accesses;
-  std::vector<size_t> reads;  // indexes of the program's reads so far
-  for (const std::string& line : run.portLog()) {
+  for (const std::string& line : run.portAccesses()) {
     std::istringstream fields(line);
     double time;
     int number;
     std::string what;
-    fields >> time >> number >> what;
-    if (number != program) continue;
-    if (what == "repeats") {
-      size_t times, count;
-      fields >> times >> count;
-      std::vector<PortAccess> loop;
-      for (size_t i = reads.size() - count; i < reads.size(); ++i) loop.push_back(accesses[reads[i]]);
-      double at = accesses.back().time;
-      for (size_t t = 0; t < times; ++t) {
-        for (PortAccess access : loop) {
-          access.time = ++at;
-          reads.push_back(accesses.size());
-          accesses.push_back(access);
-        }
-      }
-      continue;
-    }
     unsigned port, value;
-    fields >> std::hex >> port >> value;
-    if (what == "in") reads.push_back(accesses.size());
-    accesses.push_back({time, what == "in", static_cast<uint16_t>(port), static_cast<uint8_t>(value)});
+    fields >> time >> number >> what >> std::hex >> port >> value;
+    if (number == program)
+      accesses.push_back({time, what == "in", static_cast<uint16_t>(port), static_cast<uint8_t>(value)});
   }
   return accesses;
 }

@@ -99,7 +99,7 @@ TEST(Lptrecv, PollsTheKeyboardControllerBeforeEveryClockSample) {
   ASSERT_EQ(run.status, 0) << run.errors;
   std::string previousPort, previousValue;
   size_t reads = 0;
-  for (const std::string& line : run.portLog()) {
+  for (const std::string& line : run.portAccesses()) {
     std::istringstream fields(line);
     std::string time, program, what, port, value;
     fields >> time >> program >> what >> port >> value;

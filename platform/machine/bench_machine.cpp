@@ -35,19 +35,53 @@ BenchMachine::BenchMachine(benchlink::Region* region, int socket)
   clock_ = region_->clock.load(std::memory_order_relaxed);
 }
 
-void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_release); }
+// Reads held back for the port log have not been reported yet: the bench
+// is told no later a clock than the first of them.
+void BenchMachine::publish() {
+  region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_}), std::memory_order_release);
+}
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
+  reportHeldReads();
+  appendRecord({clock_, arg, port, op, value});
+}
+
+void BenchMachine::appendRecord(const benchlink::Record& record) {
   uint64_t head = region_->head.load(std::memory_order_relaxed);
   // The last free slot is for the Drain request that waits for room.
   if (head - region_->tail.load(std::memory_order_acquire) >= benchlink::kRingRecords - 1) {
-    region_->ring[head % benchlink::kRingRecords] = {clock_, 0, 0, Op::Drain, 0};
+    region_->ring[head % benchlink::kRingRecords] = {record.time, 0, 0, Op::Drain, 0};
     region_->head.store(head + 1, std::memory_order_release);
     waitForBench();
     head = region_->head.load(std::memory_order_relaxed);
   }
-  region_->ring[head % benchlink::kRingRecords] = {clock_, arg, port, op, value};
+  region_->ring[head % benchlink::kRingRecords] = record;
   region_->head.store(head + 1, std::memory_order_release);
+}
+
+void BenchMachine::reportHeldReads() {
+  benchlink::Record records[ReadReports::kMostRecords];
+  int count = reports_.flush(records);
+  if (count == 0) return;
+  // A wait for room in the ring publishes the clock: no later than these.
+  reporting_ = records[0].time;
+  for (int i = 0; i < count; ++i) appendRecord(records[i]);
+  reporting_ = benchlink::kNever;
+}
+
+// A read answered here, for the port log.
+void BenchMachine::reportRead(uint16_t port, uint8_t value) {
+  if (!logReads_) return;
+  if (reports_.hold(clock_, port, value)) {
+    if (reports_.holdsTooLong(clock_)) reportHeldReads();
+    return;
+  }
+  if (reports_.holding()) {
+    reportHeldReads();
+    reports_.hold(clock_, port, value);
+  }
+  benchlink::Record record;
+  if (reports_.pairUp(clock_, port, value, record)) appendRecord(record);
 }
 
 void BenchMachine::waitForBench() {
@@ -169,7 +203,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
   }
   if (port == queue_.statusPort) {
     value = static_cast<uint8_t>(queue_.statusOthers | (arrived > popped_ ? queue_.readyMask : 0));
-    if (logReads_) append(Op::InCached, port, value);
+    reportRead(port, value);
     return true;
   }
   if (arrived <= popped_) {
@@ -178,6 +212,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
   }
   value = queue_.bytes[popped_++];
   append(Op::InLocal, port, value);
+  if (logReads_) reports_.seen(clock_, port, value);
   return true;
 }
 
@@ -185,9 +220,10 @@ uint8_t BenchMachine::inportb(uint16_t port) {
   uint8_t value;
   if (!fromQueue(port, value)) {
     if (predict(port, value)) {
-      if (logReads_) append(Op::InCached, port, value);
+      reportRead(port, value);
     } else {
       value = ask(Op::In, port);
+      if (logReads_) reports_.seen(clock_, port, value);
     }
   }
   clock_ += kPortAccessNs;
@@ -221,6 +257,7 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 }
 
 void BenchMachine::delay(uint16_t ms) {
+  reportHeldReads();
   forgetHistory();
   clock_ += int64_t{ms} * 1'000'000;
   publish();
@@ -277,12 +314,30 @@ void BenchMachine::jumpOverRounds() {
     int64_t roundTime = round * kPortAccessNs;
     int64_t rounds = (end - clock_) / roundTime;
     if (rounds > 0) {
-      if (logReads_) append(Op::Repeat, static_cast<uint16_t>(round), 0, static_cast<uint32_t>(std::min<int64_t>(rounds, UINT32_MAX)));
-      clock_ += std::min<int64_t>(rounds, UINT32_MAX) * roundTime;
+      rounds = std::min<int64_t>(rounds, UINT32_MAX);
+      if (logReads_) reportJump(round, static_cast<uint32_t>(rounds));
+      clock_ += rounds * roundTime;
+      if (reports_.holdsTooLong(clock_)) reportHeldReads();
     }
     forgetHistory();
     return;
   }
+}
+
+// The port log learns of skipped rounds by the reads they hold: a round's
+// key polls are not in it.
+void BenchMachine::reportJump(int round, uint32_t rounds) {
+  int reads = 0;
+  int64_t first = 0;  // the first read skipped
+  for (int back = 0; back < round; ++back)
+    if (history_[(historyLength_ - 1 - back + kHistory) % kHistory].input != kKeyInput) {
+      ++reads;
+      first = clock_ + (round - 1 - back) * kPortAccessNs;
+    }
+  int64_t period = round * kPortAccessNs;
+  if (reads == 0 || reports_.holdJump(first, reads, period, rounds)) return;
+  reportHeldReads();
+  appendRecord({clock_, rounds, static_cast<uint16_t>(round), Op::Repeat, benchlink::repeatShape(reads, 0)});
 }
 
 }  // namespace platform

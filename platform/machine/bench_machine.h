@@ -16,10 +16,13 @@
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
 //   have, so the run is the same, only faster.
+// - For the port log, the reads answered here are reported too, a poll
+//   loop's rounds folded (ReadReports).
 #include <cstdint>
 
 #include "link/channel.h"
 #include "machine/machine.h"
+#include "machine/read_reports.h"
 
 namespace platform {
 
@@ -65,18 +68,24 @@ class BenchMachine final : public Machine {
   uint8_t keepForecasts(uint32_t input, const benchlink::Reply& reply);
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
+  void appendRecord(const benchlink::Record& record);
+  void reportRead(uint16_t port, uint8_t value);
+  void reportHeldReads();
   void waitForBench();
   void publish();
 
   void noteRead(uint32_t input, uint8_t value);
   void forgetHistory() { historyLength_ = 0; }
   void jumpOverRounds();
+  void reportJump(int round, uint32_t rounds);
   int64_t forecastEnd(uint32_t input) const;
 
   benchlink::Region* region_;
   int socket_;
   int64_t clock_ = 0;
   bool logReads_;
+  ReadReports reports_;
+  int64_t reporting_ = benchlink::kNever;  // the first of the records being appended
   Forecast forecasts_[kForecasts];
   benchlink::ReceiveQueue queue_;
   bool haveQueue_ = false;

@@ -1,0 +1,83 @@
+#pragma once
+// ports.log: a line per port access of every program, in time order (ties
+// by program number), with poll loops folded (ReadFolder).
+//
+//   T N in PORT VALUE          T in us, N the program, PORT and VALUE hex
+//   T N out PORT VALUE
+//   T N repeats K L D          program N's last L reads happened K more
+//                              times, each round D us after the one before;
+//                              T is the first repeated read
+//
+// Accesses are given in the order the bench handles them, which is time
+// order; a program's repeated rounds may come as one report or in pieces,
+// the text is the same. The folding and the writing happen on a thread of
+// their own, so that the bench need not wait for them.
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include "trace/read_folder.h"
+
+namespace bench {
+
+class PortLog {
+ public:
+  explicit PortLog(std::ostream& out);
+  ~PortLog();
+  PortLog(const PortLog&) = delete;
+  PortLog& operator=(const PortLog&) = delete;
+
+  void read(int program, Time t, uint16_t port, uint8_t value);
+  void write(int program, Time t, uint16_t port, uint8_t value);
+  // Program's last `reads` reads happened `rounds` more times from `t` on,
+  // each round `period` after the one before, then their first `partial`.
+  void repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial = 0);
+  // Writes out what is still held and flushes the stream; whoever owns the
+  // stream checks that it was written.
+  void finish();
+
+ private:
+  struct Access {
+    enum class Kind : uint8_t { Read, Write, Repeat };
+    Kind kind;
+    uint8_t value;
+    uint16_t port;
+    int16_t reads;
+    int16_t partial;
+    int program;
+    Time t;
+    Time period;
+    uint64_t rounds;
+  };
+
+  void add(const Access& a);
+  void hand();
+  void stopWriting();
+  void work();
+  void apply(const Access& a);
+  void putReady();
+  void put(int program, const LogLine& line);
+  void drain();
+
+  std::ostream& out_;
+  std::vector<Access> filling_;  // the bench's side
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Access> handed_;  // from the bench to the writer
+  bool handedFull_ = false;
+  bool done_ = false;
+  std::thread writer_;
+
+  // The writer's side.
+  std::vector<ReadFolder> programs_;
+  Time now_ = 0;  // the latest time given: nothing earlier comes any more
+  static constexpr size_t kChunk = 1 << 16;
+  char text_[kChunk + 128];  // a line is far shorter than the margin
+  size_t used_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,226 @@
+#include "trace/read_folder.h"
+
+#include <algorithm>
+
+namespace bench {
+
+namespace {
+
+// Reads looked at at most before a run's round is chosen: beyond twice the
+// longest round, only multiples of the shortest round still running can run
+// on with it.
+constexpr size_t kLookahead = 3 * ReadFolder::kLongestRound;
+
+bool same(const PortRead& a, const PortRead& b) { return a.port == b.port && a.value == b.value; }
+
+LogLine shown(const PortRead& r) { return {LogLine::Kind::In, r.t, r.port, r.value}; }
+
+}  // namespace
+
+void ReadFolder::remember(const PortRead& r) {
+  recent_[readCount_++ % kLongestRound] = r;
+  lastRead_ = r.t;
+}
+
+void ReadFolder::read(const PortRead& r) {
+  if ((run_.active || !pending_.empty()) && r.t - lastRead_ > kLongestPeriod) flush();
+  remember(r);
+  if (run_.active && continuesRun(r)) return;
+  pending_.push_back(r);
+  grow(pending_.size() - 1);
+  // Until a round of every length has been compared, nothing is settled.
+  if (pending_.size() > kLongestRound) decide(false);
+}
+
+void ReadFolder::write(Time t, uint16_t port, uint8_t value) {
+  flush();
+  readCount_ = 0;
+  lines.push_back({LogLine::Kind::Out, t, port, value});
+}
+
+bool ReadFolder::runRepeats(int reads, Time period) const {
+  return run_.active && reads % run_.reads == 0 && period == run_.period * (reads / run_.reads) &&
+         run_.runReads >= static_cast<uint64_t>(reads);
+}
+
+void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial) {
+  if (reads < 1 || reads > kLongestRound || static_cast<uint64_t>(reads) > readCount_ || partial < 0 ||
+      partial >= reads)
+    return;
+  PortRead source[kLongestRound];
+  for (int i = 0; i < reads; ++i) source[i] = recent_[(readCount_ - reads + i) % kLongestRound];
+  auto copyOf = [&](int i, uint64_t copy) {
+    return PortRead{source[i].t + static_cast<Time>(copy + 1) * period, source[i].port, source[i].value};
+  };
+  // Read the copies one by one until the folding has recognised them as
+  // rounds of a run; the rest then extend the run at once.
+  uint64_t copy = 0;
+  for (; copy < rounds && !runRepeats(reads, period); ++copy)
+    for (int i = 0; i < reads; ++i) read(copyOf(i, copy));
+  if (copy < rounds) {
+    uint64_t added = (rounds - copy) * static_cast<uint64_t>(reads);
+    for (uint64_t q = added - std::min<uint64_t>(added, kLongestRound); q < added; ++q)
+      remember(copyOf(static_cast<int>(q % reads), copy + q / reads));
+    run_.runReads += added;
+    completeRounds((rounds - copy) * static_cast<uint64_t>(reads / run_.reads));
+  }
+  for (int i = 0; i < partial; ++i) read(copyOf(i, rounds));
+}
+
+void ReadFolder::settle(Time now) {
+  if ((run_.active || !pending_.empty()) && now - lastRead_ > kLongestPeriod) flush();
+}
+
+void ReadFolder::finish() { flush(); }
+
+Time ReadFolder::openFrom() const {
+  if (run_.active) return run_.lineRounds > 0 ? run_.lineStart : run_.roundStart;
+  return pending_.empty() ? kNever : pending_.front().t;
+}
+
+bool ReadFolder::continuesRun(const PortRead& r) {
+  const PortRead& expected = run_.first[run_.matched];
+  if (!same(r, expected) || r.t != run_.roundStart + (expected.t - run_.first[0].t)) {
+    endRun();
+    return false;
+  }
+  ++run_.runReads;
+  if (++run_.matched == run_.reads) {
+    run_.matched = 0;
+    completeRounds(1);
+  }
+  return true;
+}
+
+// Whole rounds from roundStart on, counted into one line per kLineSpan.
+void ReadFolder::completeRounds(uint64_t rounds) {
+  while (rounds > 0) {
+    if (run_.lineRounds == 0) run_.lineStart = run_.roundStart;
+    Time spanEnd = (run_.lineStart / kLineSpan + 1) * kLineSpan;
+    uint64_t fit = static_cast<uint64_t>((spanEnd - run_.roundStart + run_.period - 1) / run_.period);
+    uint64_t taken = std::min(fit, rounds);
+    run_.lineRounds += taken;
+    run_.roundStart += static_cast<Time>(taken) * run_.period;
+    rounds -= taken;
+    if (run_.roundStart >= spanEnd) closeLine();
+  }
+}
+
+void ReadFolder::closeLine() {
+  if (run_.lineRounds == 0) return;
+  lines.push_back({LogLine::Kind::Repeats, run_.lineStart, 0, 0, static_cast<uint8_t>(run_.reads),
+                   run_.lineRounds, run_.period});
+  run_.lineRounds = 0;
+}
+
+// The run is over: the reads of its unfinished round are looked at afresh.
+void ReadFolder::endRun() {
+  closeLine();
+  run_.active = false;
+  for (int i = 0; i < run_.matched; ++i) {
+    const PortRead& f = run_.first[i];
+    pending_.push_back({run_.roundStart + (f.t - run_.first[0].t), f.port, f.value});
+  }
+  rescan();
+}
+
+// Shows pending_'s first round of `reads` and runs its first `length` reads.
+void ReadFolder::startRun(int reads, size_t length) {
+  run_ = Run{};
+  run_.active = true;
+  run_.reads = reads;
+  run_.period = periodOf_[reads];
+  for (int i = 0; i < reads; ++i) {
+    run_.first[i] = pending_[i];
+    lines.push_back(shown(pending_[i]));
+  }
+  run_.roundStart = pending_[0].t + run_.period;
+  run_.runReads = static_cast<uint64_t>(reads);
+  for (size_t i = reads; i < length; ++i) continuesRun(pending_[i]);
+  if (length == pending_.size()) {
+    pending_.clear();
+    return;
+  }
+  std::vector<PortRead> rest(pending_.begin() + static_cast<long>(length), pending_.end());
+  pending_.clear();
+  endRun();
+  pending_.insert(pending_.end(), rest.begin(), rest.end());
+  rescan();
+}
+
+// Extends every round length's run to pending_[index] where it holds.
+void ReadFolder::grow(size_t index) {
+  const PortRead& r = pending_[index];
+  for (size_t len = 1; len <= kLongestRound; ++len) {
+    if (reach_[len] != index) continue;
+    if (index < len) {
+      reach_[len] = index + 1;
+    } else if (index == len) {
+      periodOf_[len] = r.t - pending_[0].t;
+      if (same(r, pending_[0]) && periodOf_[len] <= kLongestPeriod) reach_[len] = index + 1;
+    } else if (same(r, pending_[index - len]) && r.t - pending_[index - len].t == periodOf_[len]) {
+      reach_[len] = index + 1;
+    }
+  }
+}
+
+void ReadFolder::rescan() {
+  std::fill(std::begin(reach_), std::end(reach_), 0);
+  for (size_t i = 0; i < pending_.size(); ++i) grow(i);
+}
+
+// Starts the run that pending_'s first read begins, or shows that read, as
+// soon as further reads cannot change the choice (all of them when final).
+// The shortest round still running reaches at least as far as the running
+// multiples of it that have had a round to compare; any other running
+// length must first be seen to end.
+void ReadFolder::decide(bool final) {
+  while (!pending_.empty()) {
+    size_t n = pending_.size();
+    int chosen = 0;
+    size_t covered = 0;  // by the longest run that has ended
+    int shortest = 0;
+    bool multiplesOnly = true;  // the other running lengths are compared multiples of the shortest
+    for (int len = 1; len <= kLongestRound; ++len) {
+      if (reach_[len] == n) {
+        if (shortest == 0) shortest = len;
+        else if (len % shortest != 0 || static_cast<size_t>(len) >= n) multiplesOnly = false;
+        continue;
+      }
+      size_t whole = reach_[len] / len * len;
+      if (whole >= 2 * static_cast<size_t>(len) && whole > covered) covered = whole;
+    }
+    if (!final && shortest != 0) {
+      bool settled = multiplesOnly &&
+                     n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
+      if (!settled && n < kLookahead) return;
+      chosen = shortest;
+    } else {
+      covered = 0;
+      for (int len = 1; len <= kLongestRound; ++len) {
+        size_t whole = reach_[len] / len * len;
+        if (whole >= 2 * static_cast<size_t>(len) && whole > covered) {
+          chosen = len;
+          covered = whole;
+        }
+      }
+    }
+    if (chosen != 0) {
+      startRun(chosen, reach_[chosen]);
+      if (run_.active) return;
+      continue;
+    }
+    lines.push_back(shown(pending_.front()));
+    pending_.erase(pending_.begin());
+    rescan();
+  }
+}
+
+void ReadFolder::flush() {
+  while (run_.active || !pending_.empty()) {
+    if (run_.active) endRun();
+    decide(true);
+  }
+}
+
+}  // namespace bench

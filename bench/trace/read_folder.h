@@ -1,0 +1,99 @@
+#pragma once
+// One program's port accesses as port log lines, with runs of identical
+// rounds of reads folded into "repeats" lines.
+//
+// Principles of operation:
+// - The folding is a function of the accesses alone: the same reads give the
+//   same lines whether they came one by one or as rounds the program skipped
+//   over ("the last L reads happened K more times"), cut anywhere.
+// - A round is up to kLongestRound reads; a run repeats it unchanged, each
+//   read `period` after its counterpart in the round before (at most
+//   kLongestPeriod), with no write between. The log shows the first round,
+//   then one "repeats" line per kLineSpan of virtual time the run lasts.
+// - Which round a run repeats is chosen at its first read: the round length
+//   whose run covers the most whole rounds' reads (the shortest of equals),
+//   as far as the next 24 reads tell. A read that starts no run of at least
+//   two rounds is shown as it is.
+// - Lines come out in time order once nothing the program may still do can
+//   change them; openFrom() tells how far that is.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "core/time.h"
+
+namespace bench {
+
+struct PortRead {
+  Time t;
+  uint16_t port;
+  uint8_t value;
+};
+
+struct LogLine {
+  enum class Kind : uint8_t { In, Out, Repeats };
+  Kind kind;
+  Time t;  // for Repeats, the first repeated read
+  uint16_t port = 0;
+  uint8_t value = 0;
+  uint8_t reads = 0;    // Repeats: reads per round
+  uint64_t rounds = 0;  // Repeats: rounds after the one shown
+  Time period = 0;      // Repeats: from one round to the next
+};
+
+class ReadFolder {
+ public:
+  static constexpr int kLongestRound = 8;
+  static constexpr Time kLongestPeriod = 10 * kMillisecond;
+  static constexpr Time kLineSpan = 100 * kMillisecond;
+
+  void read(const PortRead& r);
+  void write(Time t, uint16_t port, uint8_t value);
+  // The last `reads` reads happened `rounds` more times, each round `period`
+  // after the one before, then the first `partial` of them once more.
+  void repeat(int reads, Time period, uint64_t rounds, int partial = 0);
+  // Nothing of this program comes before `now` any more.
+  void settle(Time now);
+  void finish();
+
+  // The earliest time a line not yet in `lines` may have (kNever: none).
+  Time openFrom() const;
+
+  std::deque<LogLine> lines;  // finished, in time order
+
+ private:
+  struct Run {
+    bool active = false;
+    int reads = 0;
+    Time period = 0;
+    PortRead first[kLongestRound];  // the round shown
+    Time roundStart = 0;            // the round being matched
+    int matched = 0;                // its reads seen so far
+    uint64_t runReads = 0;
+    Time lineStart = 0;
+    uint64_t lineRounds = 0;
+  };
+
+  bool continuesRun(const PortRead& r);
+  void completeRounds(uint64_t rounds);
+  void closeLine();
+  void endRun();
+  void startRun(int reads, size_t length);
+  void grow(size_t index);
+  void rescan();
+  void decide(bool final);
+  void flush();
+  void remember(const PortRead& r);
+  bool runRepeats(int reads, Time period) const;
+
+  Run run_;
+  std::vector<PortRead> pending_;          // reads not yet shown nor in a run
+  size_t reach_[kLongestRound + 1] = {};   // per round length: reads of pending_ in its run
+  Time periodOf_[kLongestRound + 1] = {};  // per round length: its period in pending_
+  PortRead recent_[kLongestRound];  // the last reads, a ring: read n at n % kLongestRound
+  uint64_t readCount_ = 0;          // reads since the last write
+  Time lastRead_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,107 @@
+#include "machine/read_reports.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace platform {
+
+using benchlink::Op;
+
+namespace {
+
+// A Repeat record gives the round's period in whole microseconds; a round
+// longer than the longest hold would never be held whole.
+constexpr int64_t kMicrosecond = 1000;
+constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
+
+}  // namespace
+
+void ReadReports::startHolding(int64_t from) {
+  if (heldFrom_ != benchlink::kNever) return;  // a read waits from earlier on
+  heldFrom_ = from;
+  holdUntil_ = from + kLongestHold;
+}
+
+bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out) {
+  if (!waiting_) {
+    waiting_ = true;
+    waitingRead_ = {t, port, value};
+    startHolding(t);
+    return false;
+  }
+  // Nothing is held now: a read reported on its own ends any held run.
+  const Read first = waitingRead_;
+  int64_t gap = t - first.t;
+  heldFrom_ = holdUntil_ = benchlink::kNever;
+  if (gap > 0 && gap <= benchlink::kLongestPairGap && gap % kMicrosecond == 0) {
+    out = {first.t, benchlink::pairArg(port, value, gap / kMicrosecond), first.port, Op::InCached, first.value};
+    waiting_ = false;
+    return true;
+  }
+  out = {first.t, 0, first.port, Op::InCached, first.value};
+  waitingRead_ = {t, port, value};
+  startHolding(t);
+  return true;
+}
+
+bool ReadReports::notHeld(int64_t t, uint16_t port, uint8_t value) {
+  if (held_ > 0) return false;  // the caller flushes, then asks again
+  reads_ = 0;
+  note({t, port, value});
+  return false;
+}
+
+void ReadReports::seen(int64_t t, uint16_t port, uint8_t value) { note({t, port, value}); }
+
+// A read reported on its own. Once it repeats the one L reads back, the
+// reads after it are held as long as they repeat the last L.
+void ReadReports::note(const Read& r) {
+  if (reportedCount_ == kLongestRound + 1) {
+    std::copy(reported_ + 1, reported_ + reportedCount_, reported_);
+    --reportedCount_;
+  }
+  reported_[reportedCount_++] = r;
+  int n = reportedCount_;
+  for (int len = 1; len < n; ++len) {
+    const Read& before = reported_[n - 1 - len];
+    int64_t period = r.t - before.t;
+    if (r.port != before.port || r.value != before.value || period % kMicrosecond != 0 || period > kLongestPeriod)
+      continue;
+    reads_ = len;
+    period_ = period;
+    std::copy(reported_ + n - len, reported_ + n, round_);
+    held_ = 0;
+    for (int i = 0; i < len; ++i) step_[i] = (i + 1 < len ? round_[i + 1].t : round_[0].t + period) - round_[i].t;
+    nextIndex_ = 0;
+    nextTime_ = round_[0].t + period;
+    return;
+  }
+}
+
+bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t rounds) {
+  if (reads_ == 0 || first != nextTime_ || reads % reads_ != 0 || period != period_ * (reads / reads_) ||
+      static_cast<uint64_t>(reads_) + held_ < static_cast<uint64_t>(reads) ||
+      (held_ + rounds * static_cast<uint64_t>(reads)) / static_cast<uint64_t>(reads_) > UINT32_MAX)
+    return false;
+  if (held_ == 0) startHolding(nextTime_);
+  held_ += rounds * static_cast<uint64_t>(reads);
+  nextTime_ += static_cast<int64_t>(rounds) * period;
+  return true;
+}
+
+int ReadReports::flush(benchlink::Record* out) {
+  int count = 0;
+  if (waiting_) out[count++] = {waitingRead_.t, 0, waitingRead_.port, Op::InCached, waitingRead_.value};
+  if (held_ > 0)
+    out[count++] = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_),
+                    static_cast<uint16_t>(period_ / kMicrosecond), Op::Repeat,
+                    benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
+  waiting_ = false;
+  reads_ = 0;
+  held_ = 0;
+  heldFrom_ = holdUntil_ = benchlink::kNever;
+  reportedCount_ = 0;
+  return count;
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#pragma once
+// How a program on the bench reports the reads it answered itself, for the
+// bench's port log, with few records.
+//
+// Principles of operation:
+// - Each read is reported on its own until one repeats the read L before it
+//   (L up to kLongestRound). Reads that go on repeating the last L, each
+//   `period` after its counterpart, are then held back and reported as one
+//   Repeat record (the last L reads happened K more times, and the first P
+//   of them once more).
+// - A read reported on its own waits for the next one, and the two go in
+//   one record.
+// - Held and waiting reads are reported before any other record, and at the
+//   latest kLongestHold of virtual time after the first of them. The program
+//   tells the bench no later a clock than the first of them, so the bench
+//   never handles a record of another program that comes after it first.
+// - The bench's port log folds the reads again in its own way: where this
+//   side cuts the rounds changes the records, not the log.
+#include <cstdint>
+
+#include "link/channel.h"
+
+namespace platform {
+
+class ReadReports {
+ public:
+  static constexpr int kLongestRound = 8;
+  static constexpr int64_t kLongestHold = 1000000;  // 1 ms of virtual time
+
+  // A read at `t`: true when it is held back in a run, false when it is to
+  // be reported on its own (after flush() when holding() a run it ends).
+  bool hold(int64_t t, uint16_t port, uint8_t value) {
+    const Read& counterpart = round_[nextIndex_];
+    if (reads_ == 0 || t != nextTime_ || port != counterpart.port || value != counterpart.value)
+      return notHeld(t, port, value);
+    if (held_++ == 0) startHolding(nextTime_);
+    nextTime_ += step_[nextIndex_];
+    nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
+    return true;
+  }
+  bool holding() const { return held_ > 0; }
+  // A read reported on its own: true with a record to append now (a pair
+  // of reads, or the one that waited when this one cannot join it), false
+  // when it waits for the next.
+  bool pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out);
+  // A read the bench reports itself (one it answered or carried out).
+  void seen(int64_t t, uint16_t port, uint8_t value);
+  // The waiting read and the held run, as up to kMostRecords records; none
+  // are held afterwards.
+  static constexpr int kMostRecords = 2;
+  int flush(benchlink::Record* out);
+  // The clock jumped over `rounds` rounds of the last `reads` reads, each
+  // `period` ns, the first skipped read at `first`: true when that
+  // continues the held run.
+  bool holdJump(int64_t first, int reads, int64_t period, uint64_t rounds);
+  // Time of the first read not yet reported, or kNever.
+  int64_t heldFrom() const { return heldFrom_; }
+  bool holdsTooLong(int64_t now) const { return now >= holdUntil_; }
+
+ private:
+  struct Read {
+    int64_t t;
+    uint16_t port;
+    uint8_t value;
+  };
+  void startHolding(int64_t from);
+  bool notHeld(int64_t t, uint16_t port, uint8_t value);
+  void note(const Read& r);
+
+  Read reported_[kLongestRound + 1];  // reported on their own since the last flush
+  int reportedCount_ = 0;
+  int reads_ = 0;  // the round held reads repeat; 0: none
+  int64_t period_ = 0;
+  Read round_[kLongestRound] = {};
+  int64_t step_[kLongestRound] = {};  // from the read's counterpart to the next one's
+  uint64_t held_ = 0;
+  int64_t nextTime_ = 0;  // of the read that continues the run
+  int nextIndex_ = 0;     // its counterpart in round_
+  bool waiting_ = false;  // a read reported on its own waits for the next
+  Read waitingRead_ = {};
+  int64_t heldFrom_ = benchlink::kNever;
+  int64_t holdUntil_ = benchlink::kNever;
+};
+
+}  // namespace platform

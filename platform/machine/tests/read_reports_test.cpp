@@ -1,0 +1,142 @@
+#include "machine/read_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+namespace platform {
+namespace {
+
+using benchlink::Op;
+using benchlink::Record;
+
+constexpr int64_t us = 1000;
+
+struct Read {
+  int64_t t;
+  uint16_t port;
+  uint8_t value;
+  bool operator==(const Read& o) const { return std::tie(t, port, value) == std::tie(o.t, o.port, o.value); }
+};
+
+// A program's reads as the bench learns them: reported, held and flushed
+// before any other record, asked (the bench logs those itself), and jumps of
+// the clock over whole rounds of the last reads.
+class Program {
+ public:
+  void read(int64_t t, uint16_t port, uint8_t value) {
+    truth_.push_back({t, port, value});
+    if (reports_.hold(t, port, value)) return;
+    if (reports_.holding()) {
+      flush();
+      reports_.hold(t, port, value);
+    }
+    Record record;
+    if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
+  }
+  void ask(int64_t t, uint16_t port, uint8_t value) {
+    flush();
+    truth_.push_back({t, port, value});
+    records_.push_back({t, 0, port, Op::In, value});
+    reports_.seen(t, port, value);
+  }
+  // The last `reads` reads, each round `period` long, `rounds` more times.
+  void jump(int reads, int64_t period, uint32_t rounds) {
+    std::vector<Read> round(truth_.end() - reads, truth_.end());
+    for (uint32_t r = 1; r <= rounds; ++r)
+      for (Read x : round) truth_.push_back({x.t + r * period, x.port, x.value});
+    int64_t first = round[0].t + period;
+    if (reports_.holdJump(first, reads, period, rounds)) return;
+    flush();
+    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
+  }
+  void flush() {
+    Record out[ReadReports::kMostRecords];
+    int count = reports_.flush(out);
+    records_.insert(records_.end(), out, out + count);
+  }
+
+  // The records read back: every read, each Repeat written out.
+  std::vector<Read> expanded() const {
+    std::vector<Read> reads;
+    for (const Record& r : records_) {
+      if (r.op != Op::Repeat) {
+        reads.push_back({r.time, r.port, r.value});
+        if (r.op == Op::InCached && r.arg != 0) {
+          Record second = benchlink::pairedRead(r);
+          reads.push_back({second.time, second.port, second.value});
+        }
+        continue;
+      }
+      std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
+      for (uint32_t k = 1; k <= r.arg; ++k)
+        for (Read x : round) reads.push_back({x.t + k * r.port * us, x.port, x.value});
+      for (int i = 0; i < benchlink::repeatPartial(r.value); ++i)
+        reads.push_back({round[i].t + (r.arg + 1) * r.port * us, round[i].port, round[i].value});
+    }
+    return reads;
+  }
+
+  std::vector<Read> truth_;
+  std::vector<Record> records_;
+  ReadReports reports_;
+};
+
+// Two reads a round, the second changing now and then; a jump every 40 reads.
+TEST(ReadReports, RecordsGiveBackEveryReadAtItsTime) {
+  Program p;
+  int64_t t = 0;
+  for (int i = 0; i < 2000; ++i) {
+    p.read(t, 0x64, 0x14);
+    p.read(t + us, 0x379, i % 37 < 20 ? 0x1f : 0x5f);
+    t += 2 * us;
+    if (i % 20 == 19) {
+      p.jump(2, 2 * us, 5);
+      t += 10 * us;
+    }
+    if (i % 97 == 0) {
+      p.ask(t, 0x379, 0x7f);
+      t += us;
+    }
+  }
+  p.flush();
+  EXPECT_EQ(p.expanded(), p.truth_);
+  EXPECT_LT(p.records_.size(), p.truth_.size() / 8);
+}
+
+// A read every 2 us (a kbhit between), then 1 ms apart, then a jump over
+// rounds of a different length than the held one.
+TEST(ReadReports, HeldRoundsKeepTheirPeriodAndOtherJumpsAreReported) {
+  Program p;
+  for (int i = 0; i < 30; ++i) p.read(i * 2 * us, 0x3fd, 0x60);
+  for (int i = 0; i < 10; ++i) p.read(100 * us + i * 1001 * us, 0x3fd, 0x00);
+  p.jump(1, 3 * us, 4);
+  p.read(20'000 * us, 0x3fd, 0x20);
+  p.read(20'001 * us, 0x3fd, 0x20);
+  p.jump(2, 2 * us, 3);
+  p.flush();
+  EXPECT_EQ(p.expanded(), p.truth_);
+}
+
+// The clock the bench is told stays at the first read not yet reported,
+// and that is reported within the longest hold.
+TEST(ReadReports, HoldsNoLongerThanItMay) {
+  Program p;
+  p.read(0, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), 0);
+  p.read(us, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
+  p.read(2 * us, 0x3fd, 0x60);
+  EXPECT_EQ(p.reports_.heldFrom(), 2 * us);
+  EXPECT_FALSE(p.reports_.holdsTooLong(2 * us + ReadReports::kLongestHold - 1));
+  EXPECT_TRUE(p.reports_.holdsTooLong(2 * us + ReadReports::kLongestHold));
+  p.flush();
+  EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
+  EXPECT_EQ(p.expanded(), p.truth_);
+  ASSERT_EQ(p.records_.size(), 2u);  // the first two reads, then the third as their round once more
+  EXPECT_EQ(p.records_[1].op, Op::Repeat);
+}
+
+}  // namespace
+}  // namespace platform
