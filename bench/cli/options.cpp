@@ -169,15 +169,21 @@ options:
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
                       to T2 (seconds)
-  --until SECONDS     virtual-time limit. Without it a scripted run ends when
-                      every program has ended or waits for a key or an input
-                      that will never come.
+  --until SECONDS     virtual-time limit (default: 600 for a scripted run,
+                      none for an interactive one). A scripted run ends
+                      sooner when every program has ended or waits for a key
+                      or an input that will never come. A program stopped at
+                      the limit has done everything it did before it.
+                      Without --out a scripted run prints a line per program
+                      saying how and when it ended.
   --out DIR           writes, into DIR (created if missing):
                         program-N.json  name, how it ended (exit, return,
                                         terminated, signal, stopped), why,
                                         status, time (s), screen (25 UTF-8
                                         lines), cursor [column,row], window
-                                        [left,top,right,bottom]
+                                        [left,top,right,bottom], stderr
+                                        (what it wrote to standard error,
+                                        also printed after the run)
                         ports.log       a line per port access: time in us,
                                         program, in|out, port, value (hex);
                                         "T N repeats K L" where a poll loop was
@@ -211,7 +217,9 @@ options:
 
 exit status: 0 when the run took place (each program's own end is in its
 program-N.json), 2 for a usage or script error (nothing ran), 1 when the run
-could not be carried out.
+could not be carried out. On SIGINT, SIGTERM or SIGHUP pcbench stops the
+programs where they are (each "stopped", why naming the signal), carries out
+and writes everything they did, then ends by that signal.
 )";
 }
 

@@ -20,6 +20,7 @@
 //   streamRubOut()   line-input erase: cursor one cell back (across a wrap to
 //                    column 80 of the row above), blank written there
 //   cell(col,row)    the byte shown at a screen position (blank outside the screen)
+//   a == b           the same cells, window, cursor and bell count
 #include <cstdint>
 
 namespace platform {
@@ -30,6 +31,7 @@ inline constexpr uint8_t kBlank = 0x20;  // what a blanked cell shows
 
 struct Rect {
   uint8_t left, top, right, bottom;
+  bool operator==(const Rect&) const = default;
 };
 
 class Screen {
@@ -51,6 +53,8 @@ class Screen {
   int cursorRow() const;     // screen row, 1..25
   Rect currentWindow() const;
   uint32_t bells() const;    // how many times the bell has sounded
+
+  bool operator==(const Screen&) const = default;
 
  private:
   void blank(const Rect& area);

@@ -19,8 +19,15 @@
 //   when the bench is not `looking` at the shared memory. Round trips
 //   between two busy cores then cost no system call at all.
 // - The program publishes its clock after every step, so the bench knows how
-//   far it has come without asking, and the screen lives here too, so the
-//   bench sees it even after a crash.
+//   far it has come without asking.
+// - The screen is stamped like everything else: before the program's clock
+//   moves past a change, it copies its screen into the next slot of a ring of
+//   snapshots and appends a Screen record naming it. The bench shows a
+//   snapshot once it has handled that record, so what it shows and saves is
+//   never ahead of the devices. A slot is free again once the bench has taken
+//   it; a program that finds none free waits, as for a full ring of records.
+//   The screen the program draws on lives here too, so that the bench has it
+//   after a crash.
 #include <atomic>
 #include <cstdint>
 
@@ -45,6 +52,7 @@ enum class Op : uint8_t {
   Drain,          // the ring is full (answer: none)
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
+  Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
 };
 
 inline constexpr bool needsAnswer(Op op) {
@@ -114,6 +122,7 @@ enum Flags : uint32_t {
 };
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
+inline constexpr uint64_t kSnapshots = 64;
 
 struct Region {
   uint32_t magic;
@@ -126,9 +135,11 @@ struct Region {
   std::atomic<uint64_t> answered;  // the last request answered by the bench
   std::atomic<bool> sleeping;      // the program waits on the socket for its answer
   std::atomic<bool> looking;       // the bench watches `asked` and needs no wake-up byte
+  std::atomic<uint64_t> snapshotsTaken;  // snapshots the bench has copied out
   Record ring[kRingRecords];
   Reply reply;
-  platform::Screen screen;
+  platform::Screen screen;  // what the program draws on, as it is now
+  platform::Screen snapshots[kSnapshots];  // snapshot n in slot n % kSnapshots
 };
 
 }  // namespace benchlink

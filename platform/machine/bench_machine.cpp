@@ -33,9 +33,29 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region), socket_(socket), logReads_(region->flags & benchlink::kLogCachedReads) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
+  shown_ = region_->screen;
 }
 
 void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_release); }
+
+// Called before every step that takes time or waits: a screen changed since
+// the last snapshot is sent as it stands now.
+void BenchMachine::publishScreen() {
+  if (!screenChanged_) return;
+  screenChanged_ = false;
+  const Screen& screen = region_->screen;
+  if (screen == shown_) return;
+  if (snapshots_ - region_->snapshotsTaken.load(std::memory_order_acquire) >= benchlink::kSnapshots) {
+    // Every slot holds a snapshot the bench has not shown yet: wait until it
+    // has caught up with this program.
+    append(Op::Drain, 0, 0);
+    waitForBench();
+  }
+  region_->snapshots[snapshots_ % benchlink::kSnapshots] = screen;
+  append(Op::Screen, 0, 0, static_cast<uint32_t>(snapshots_));
+  ++snapshots_;
+  shown_ = screen;
+}
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
   uint64_t head = region_->head.load(std::memory_order_relaxed);
@@ -182,6 +202,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
 }
 
 uint8_t BenchMachine::inportb(uint16_t port) {
+  publishScreen();
   uint8_t value;
   if (!fromQueue(port, value)) {
     if (predict(port, value)) {
@@ -197,6 +218,7 @@ uint8_t BenchMachine::inportb(uint16_t port) {
 }
 
 bool BenchMachine::keyWaiting() {
+  publishScreen();
   uint8_t value;
   if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
   clock_ += kPortAccessNs;
@@ -206,6 +228,7 @@ bool BenchMachine::keyWaiting() {
 }
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
+  publishScreen();
   append(Op::Out, port, value);
   forgetForecasts();
   haveQueue_ = false;
@@ -221,12 +244,15 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 }
 
 void BenchMachine::delay(uint16_t ms) {
+  publishScreen();
   forgetHistory();
   clock_ += int64_t{ms} * 1'000'000;
   publish();
 }
 
 int BenchMachine::readKey() {
+  screenChanged_ = true;  // scanf echoes keys without telling
+  publishScreen();
   forgetHistory();
   uint8_t code = ask(Op::KeyWait, kKeyInput);
   for (Forecast& f : forecasts_)
@@ -241,6 +267,7 @@ const uint16_t* BenchMachine::biosComTable() { return region_->biosCom; }
 Screen& BenchMachine::screen() { return region_->screen; }
 
 void BenchMachine::recordEnd(EndHow how, int status) {
+  publishScreen();
   append(Op::End, 0, static_cast<uint8_t>(how), static_cast<uint32_t>(status));
   publish();
 }
