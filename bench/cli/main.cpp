@@ -37,9 +37,7 @@ void printStandardErrors(const bench::BenchRun& run) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPcbench(int argc, char** argv) {
   using namespace bench;
   Options options;
   Assembly assembly;
@@ -106,7 +104,16 @@ int main(int argc, char** argv) {
     frontend.reset();
     return fail(kRunError, e.what());
   }
-  std::fflush(nullptr);
-  stopSignals->endByIt();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = runPcbench(argc, argv);
+  // Every record is complete and closed: a stop signal that came ends the
+  // process now, as it would have without the bench catching it.
+  std::fflush(nullptr);
+  bench::StopSignals::endByIt();
+  return status;
 }

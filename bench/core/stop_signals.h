@@ -2,6 +2,7 @@
 // SIGINT, SIGTERM and SIGHUP asking the bench to stop: while a StopSignals
 // lives, the first of them is only noted, so that the run can stop its
 // programs and write every record; a second one has the effect it had before.
+// The signal stays noted after the StopSignals is gone, for endByIt().
 //
 // Calls:
 //   StopSignals()   catches the three signals (restored when destroyed)
@@ -22,7 +23,7 @@ class StopSignals {
 
   static int received();
   static std::string name(int signal);
-  void endByIt();
+  static void endByIt();
 };
 
 }  // namespace bench
