@@ -56,7 +56,7 @@ struct BenchRun::Program {
   std::optional<Record> request;  // the question the program waits on
   bool waitingForKeys = false;    // the request is a getch no key has come for yet
   platform::Screen screen;        // the last snapshot handled
-  uint64_t snapshotsTaken = 0;
+  uint64_t snapshotsTaken = 0, rowsTaken = 0;
   Time clock = 0;                 // what the program last published
   Time lastRecordTime = 0;
   Time granted = 0;  // the furthest any forecast reached
@@ -431,14 +431,20 @@ void BenchRun::takeTypedKeys() {
 }
 
 // The program's screen from the record's time on: the snapshot it names,
-// which must be the next one.
+// which must be the next one, applied to the screen shown.
 void BenchRun::showSnapshot(Program& p, const Record& r) {
-  if (r.arg != static_cast<uint32_t>(p.snapshotsTaken)) {
+  benchlink::Region& region = p.child->region();
+  const benchlink::Snapshot snapshot = region.snapshots[p.snapshotsTaken % benchlink::kSnapshots];
+  if (r.arg != static_cast<uint32_t>(p.snapshotsTaken) || snapshot.firstRow != p.rowsTaken ||
+      snapshot.rows >> platform::kRows != 0) {
     if (p.broken.empty()) p.broken = "broke the bench channel: a screen out of turn";
     return;
   }
-  benchlink::Region& region = p.child->region();
-  p.screen = region.snapshots[p.snapshotsTaken % benchlink::kSnapshots];
+  for (int row = 1; row <= platform::kRows; ++row)
+    if (snapshot.rows & (1u << (row - 1)))
+      p.screen.copyRow(row, region.snapshotRows[p.rowsTaken++ % benchlink::kSnapshotRows].cells);
+  p.screen.setState(snapshot.state);
+  region.rowsTaken.store(p.rowsTaken, std::memory_order_release);
   region.snapshotsTaken.store(++p.snapshotsTaken, std::memory_order_release);
 }
 

@@ -31,7 +31,8 @@ Child::Child(const std::string& path, uint32_t flags, const uint16_t biosCom[4])
   if (ftruncate(memory, sizeof(benchlink::Region)) != 0) fail("cannot size the shared region");
   void* mapped = mmap(nullptr, sizeof(benchlink::Region), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
   if (mapped == MAP_FAILED) fail("cannot map the shared region");
-  region_ = new (mapped) benchlink::Region();
+  // The memory comes zeroed: default-initialised, its megabytes are not written again.
+  region_ = new (mapped) benchlink::Region;
   region_->magic = benchlink::kMagic;
   region_->flags = flags;
   for (int i = 0; i < 4; ++i) region_->biosCom[i] = biosCom[i];

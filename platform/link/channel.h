@@ -21,13 +21,14 @@
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking.
 // - The screen is stamped like everything else: before the program's clock
-//   moves past a change, it copies its screen into the next slot of a ring of
-//   snapshots and appends a Screen record naming it. The bench shows a
-//   snapshot once it has handled that record, so what it shows and saves is
-//   never ahead of the devices. A slot is free again once the bench has taken
-//   it; a program that finds none free waits, as for a full ring of records.
-//   The screen the program draws on lives here too, so that the bench has it
-//   after a crash.
+//   moves past a change, it sends a snapshot, as the rows that changed since
+//   the last one (into a ring of rows) and the rest of the screen's state
+//   (into a ring of snapshots), and appends a Screen record naming it. The
+//   bench applies a snapshot to the screen it shows once it has handled that
+//   record, so what it shows and saves is never ahead of the devices. Slots
+//   are free again once the bench has taken them; a program that finds too
+//   few free waits, as for a full ring of records. The screen the program
+//   draws on lives here too, so that the bench has it after a crash.
 #include <atomic>
 #include <cstdint>
 
@@ -122,7 +123,20 @@ enum Flags : uint32_t {
 };
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
-inline constexpr uint64_t kSnapshots = 64;
+inline constexpr uint64_t kSnapshots = 1024;
+inline constexpr uint64_t kSnapshotRows = 1024;
+
+// One snapshot: rows `rows` (bit r-1 for row r) changed; their cells are in
+// the ring of rows from number `firstRow` on (counted over the run), in order.
+struct Snapshot {
+  uint32_t rows;
+  uint64_t firstRow;
+  platform::Screen::State state;
+};
+
+struct SnapshotRow {
+  uint8_t cells[platform::kColumns];
+};
 
 struct Region {
   uint32_t magic;
@@ -135,11 +149,14 @@ struct Region {
   std::atomic<uint64_t> answered;  // the last request answered by the bench
   std::atomic<bool> sleeping;      // the program waits on the socket for its answer
   std::atomic<bool> looking;       // the bench watches `asked` and needs no wake-up byte
-  std::atomic<uint64_t> snapshotsTaken;  // snapshots the bench has copied out
+  // Written by the bench as it goes, so kept off the lines the program writes.
+  alignas(64) std::atomic<uint64_t> snapshotsTaken;  // snapshots the bench has applied
+  std::atomic<uint64_t> rowsTaken;                   // and their rows
   Record ring[kRingRecords];
   Reply reply;
   platform::Screen screen;  // what the program draws on, as it is now
-  platform::Screen snapshots[kSnapshots];  // snapshot n in slot n % kSnapshots
+  Snapshot snapshots[kSnapshots];        // snapshot n in slot n % kSnapshots
+  SnapshotRow snapshotRows[kSnapshotRows];  // row n in slot n % kSnapshotRows
 };
 
 }  // namespace benchlink

@@ -33,7 +33,7 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region), socket_(socket), logReads_(region->flags & benchlink::kLogCachedReads) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
-  shown_ = region_->screen;
+  shown_ = region_->screen.state();
 }
 
 void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_release); }
@@ -43,18 +43,35 @@ void BenchMachine::publish() { region_->clock.store(clock_, std::memory_order_re
 void BenchMachine::publishScreen() {
   if (!screenChanged_) return;
   screenChanged_ = false;
-  const Screen& screen = region_->screen;
-  if (screen == shown_) return;
-  if (snapshots_ - region_->snapshotsTaken.load(std::memory_order_acquire) >= benchlink::kSnapshots) {
-    // Every slot holds a snapshot the bench has not shown yet: wait until it
-    // has caught up with this program.
+  Screen& screen = region_->screen;
+  uint32_t rows = screen.takeWrittenRows();
+  uint64_t count = static_cast<uint64_t>(__builtin_popcount(rows));
+  if (rows == 0 && screen.state() == shown_) return;
+  auto full = [&] {
+    return snapshots_ - snapshotsTaken_ >= benchlink::kSnapshots ||
+           snapshotRows_ + count - rowsTaken_ > benchlink::kSnapshotRows;
+  };
+  auto look = [&] {
+    snapshotsTaken_ = region_->snapshotsTaken.load(std::memory_order_acquire);
+    rowsTaken_ = region_->rowsTaken.load(std::memory_order_acquire);
+  };
+  // The bench's counts are looked at only when the slots seem full, since
+  // every look takes the cache line from the bench.
+  if (full()) look();
+  if (full()) {
+    // The slots hold snapshots the bench has not shown yet: wait until it has
+    // caught up with this program.
     append(Op::Drain, 0, 0);
     waitForBench();
+    look();
   }
-  region_->snapshots[snapshots_ % benchlink::kSnapshots] = screen;
+  region_->snapshots[snapshots_ % benchlink::kSnapshots] = {rows, snapshotRows_, screen.state()};
+  for (int row = 1; row <= kRows; ++row)
+    if (rows & (1u << (row - 1)))
+      std::copy_n(screen.row(row), kColumns, region_->snapshotRows[snapshotRows_++ % benchlink::kSnapshotRows].cells);
+  shown_ = screen.state();
   append(Op::Screen, 0, 0, static_cast<uint32_t>(snapshots_));
   ++snapshots_;
-  shown_ = screen;
 }
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {

@@ -86,9 +86,11 @@ class BenchMachine final : public Machine {
   bool haveQueue_ = false;
   int popped_ = 0;  // characters of queue_ taken
   int nextVictim_ = 0;
-  bool screenChanged_ = false;  // the screen may differ from shown_
-  Screen shown_;                // the last snapshot sent
+  bool screenChanged_ = false;  // the screen may differ from the last snapshot
+  Screen::State shown_{};       // the state the last snapshot gave
   uint64_t snapshots_ = 0;      // snapshots sent
+  uint64_t snapshotRows_ = 0;   // and their rows
+  uint64_t snapshotsTaken_ = 0, rowsTaken_ = 0;  // what the bench had taken when last looked at
 
   struct Access {
     uint32_t input;
