@@ -53,6 +53,7 @@ struct DrawnText {
   const char* keys;
   const char* text;
   double earlier;  // a limit well before the text
+  friend void PrintTo(const DrawnText& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScreenAtTheTimeLimit : public testing::TestWithParam<DrawnText> {};
@@ -113,6 +114,7 @@ struct Leaving {
   testsupport::TerminalStep stop;
   const char* why;
   int status;
+  friend void PrintTo(const Leaving& l, std::ostream* os) { *os << l.name; }
 };
 
 class LeavingDuringAWrite : public testing::TestWithParam<Leaving> {};
