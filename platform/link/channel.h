@@ -21,7 +21,7 @@
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking.
 // - The screen is stamped like everything else: before the program's clock
-//   moves past a change, it sends a snapshot, as the rows that changed since
+//   moves past a change, it sends a snapshot, as the rows written since
 //   the last one (into a ring of rows) and the rest of the screen's state
 //   (into a ring of snapshots), and appends a Screen record naming it. The
 //   bench applies a snapshot to the screen it shows once it has handled that
@@ -126,7 +126,7 @@ inline constexpr uint64_t kRingRecords = 1 << 16;
 inline constexpr uint64_t kSnapshots = 1024;
 inline constexpr uint64_t kSnapshotRows = 1024;
 
-// One snapshot: rows `rows` (bit r-1 for row r) changed; their cells are in
+// One snapshot: rows `rows` (bit r-1 for row r) were written; their cells are in
 // the ring of rows from number `firstRow` on (counted over the run), in order.
 struct Snapshot {
   uint32_t rows;
