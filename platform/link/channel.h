@@ -123,8 +123,8 @@ enum Flags : uint32_t {
 };
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
-inline constexpr uint64_t kSnapshots = 1024;
-inline constexpr uint64_t kSnapshotRows = 1024;
+inline constexpr uint64_t kSnapshots = 256;
+inline constexpr uint64_t kSnapshotRows = 512;
 
 // One snapshot: rows `rows` (bit r-1 for row r) were written; their cells are in
 // the ring of rows from number `firstRow` on (counted over the run), in order.
