@@ -221,4 +221,22 @@ TEST(ScriptedRun, EndsAtTheDefaultLimitAndPrintsEachEnd) {
   EXPECT_EQ(run.output, "[comwatch ended: stopped, time limit, at 600.000000 s]\n");
 }
 
+// lptrecv polls a frame sender whose first frame comes after the default
+// limit: the bench's forecasts let it jump past the limit, and the port log
+// keeps only the polls before it.
+TEST(ScriptedRun, KeepsNoPollPastTheDefaultLimit) {
+  auto run = runBench({"--frames", "frames.txt", "lptrecv"}, {{"frames.txt", "@700 a5"}});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.program()["why"], "time limit");
+  EXPECT_DOUBLE_EQ(run.program()["time"].get<double>(), 600.0);
+  std::istringstream last(run.portLog().back());
+  long long at = 0, times = 0, reads = 0;
+  std::string program, repeats;
+  last >> at >> program >> repeats >> times >> reads;
+  ASSERT_EQ(repeats, "repeats") << run.portLog().back();
+  long long endUs = at + times * reads;  // each read 1 us
+  EXPECT_LE(endUs, 600'000'000);
+  EXPECT_GT(endUs, 599'999'990);
+}
+
 }  // namespace
