@@ -8,8 +8,9 @@
 //   records. A record is handled once no other program can still produce an
 //   earlier one: each program's lower bound is its pending request, its
 //   oldest unhandled record, or its published clock.
-// - A read is answered with a forecast up to the horizon: the time limit,
-//   and, when interactive, a little ahead of the wall clock.
+// - A read is answered with a forecast up to the horizon: the time limit
+//   (unless it is only a safeguard), and, when interactive, a little ahead of
+//   the wall clock.
 // - The screen shown and kept for each program is the last snapshot of it
 //   handled, so it is never ahead of what the devices have seen.
 // - A scripted run ends when every program has ended, waits for a key or an
