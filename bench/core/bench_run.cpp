@@ -420,7 +420,8 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
 void BenchRun::takeTypedKeys() {
   int focus = 0;
   for (const std::vector<uint8_t>& press : settings_.frontend->typed(focus)) {
-    if (focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
+    // Keys typed once everything stops reach nobody.
+    if (stoppingAll_ || focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
     Program& p = *programs_[focus];
     if (p.ended) continue;
     Time at = std::max({wallNow(), p.granted, p.clock});
