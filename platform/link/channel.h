@@ -142,17 +142,18 @@ struct Region {
   uint32_t magic;
   uint32_t flags;
   uint16_t biosCom[4];
-  std::atomic<int64_t> clock;
-  std::atomic<uint64_t> head;  // records appended by the program
-  std::atomic<uint64_t> tail;  // records taken by the bench
+  // What the program writes and what the bench writes lie on cache lines of
+  // their own, so that neither side's writes take the other's line away.
+  alignas(64) std::atomic<int64_t> clock;
+  std::atomic<uint64_t> head;      // records appended by the program
   std::atomic<uint64_t> asked;     // requests made by the program
-  std::atomic<uint64_t> answered;  // the last request answered by the bench
   std::atomic<bool> sleeping;      // the program waits on the socket for its answer
-  std::atomic<bool> looking;       // the bench watches `asked` and needs no wake-up byte
-  // Written by the bench as it goes, so kept off the lines the program writes.
-  alignas(64) std::atomic<uint64_t> snapshotsTaken;  // snapshots the bench has applied
-  std::atomic<uint64_t> rowsTaken;                   // and their rows
-  Record ring[kRingRecords];
+  alignas(64) std::atomic<uint64_t> tail;  // records taken by the bench
+  std::atomic<uint64_t> answered;          // the last request answered by the bench
+  std::atomic<bool> looking;               // the bench watches `asked` and needs no wake-up byte
+  std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
+  std::atomic<uint64_t> rowsTaken;         // and their rows
+  alignas(64) Record ring[kRingRecords];
   Reply reply;
   platform::Screen screen;  // what the program draws on, as it is now
   Snapshot snapshots[kSnapshots];        // snapshot n in slot n % kSnapshots

@@ -55,8 +55,7 @@ void BenchMachine::publishScreen() {
     snapshotsTaken_ = region_->snapshotsTaken.load(std::memory_order_acquire);
     rowsTaken_ = region_->rowsTaken.load(std::memory_order_acquire);
   };
-  // The bench's counts are looked at only when the slots seem full, since
-  // every look takes the cache line from the bench.
+  // The bench's counts are looked at only when the slots seem full.
   if (full()) look();
   if (full()) {
     // The slots hold snapshots the bench has not shown yet: wait until it has
@@ -76,11 +75,14 @@ void BenchMachine::publishScreen() {
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
   uint64_t head = region_->head.load(std::memory_order_relaxed);
-  // The last free slot is for the Drain request that waits for room.
-  if (head - region_->tail.load(std::memory_order_acquire) >= benchlink::kRingRecords - 1) {
+  // The last free slot is for the Drain request that waits for room. The
+  // bench's count is looked at only when the ring seems full.
+  if (head - tail_ >= benchlink::kRingRecords - 1) tail_ = region_->tail.load(std::memory_order_acquire);
+  if (head - tail_ >= benchlink::kRingRecords - 1) {
     region_->ring[head % benchlink::kRingRecords] = {clock_, 0, 0, Op::Drain, 0};
     region_->head.store(head + 1, std::memory_order_release);
     waitForBench();
+    tail_ = region_->tail.load(std::memory_order_acquire);
     head = region_->head.load(std::memory_order_relaxed);
   }
   region_->ring[head % benchlink::kRingRecords] = {clock_, arg, port, op, value};

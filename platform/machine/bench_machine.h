@@ -90,7 +90,8 @@ class BenchMachine final : public Machine {
   Screen::State shown_{};       // the state the last snapshot gave
   uint64_t snapshots_ = 0;      // snapshots sent
   uint64_t snapshotRows_ = 0;   // and their rows
-  uint64_t snapshotsTaken_ = 0, rowsTaken_ = 0;  // what the bench had taken when last looked at
+  // What the bench had taken when last looked at: looking takes its cache line.
+  uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
   struct Access {
     uint32_t input;
