@@ -53,8 +53,6 @@ class Child {
   // Ends the process group (if the process still runs) and returns the
   // process's wait status.
   int kill();
-  // The wait status of the ended process (after ended() or kill()).
-  int status() const { return waitStatus_; }
 
   // Reads what the program wrote to standard error since the last call.
   void takeErrors();
