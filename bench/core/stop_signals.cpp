@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <string.h>
 
-
 namespace bench {
 
 namespace {
