@@ -17,6 +17,7 @@ void terminate(int status) { machine().end(EndHow::Terminated, status); }
 
 void window(int left, int top, int right, int bottom) {
   machine().screen().window(left, top, right, bottom);
+  machine().screenChanged();
 }
 
 void clrscr() {
@@ -24,7 +25,10 @@ void clrscr() {
   machine().screenChanged();
 }
 
-void gotoxy(int x, int y) { machine().screen().gotoxy(x, y); }
+void gotoxy(int x, int y) {
+  machine().screen().gotoxy(x, y);
+  machine().screenChanged();
+}
 int wherex() { return machine().screen().wherex(); }
 int wherey() { return machine().screen().wherey(); }
 

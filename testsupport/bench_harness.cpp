@@ -1,15 +1,22 @@
 #include "bench_harness.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -49,37 +56,156 @@ std::filesystem::path benchFolder(const std::map<std::string, std::string>& file
   return folder;
 }
 
+namespace {
+
+std::vector<std::string> benchArguments(const BenchRun& run, const std::vector<std::string>& mode,
+                                        const std::vector<std::string>& args, bool withOut) {
+  std::vector<std::string> argv = {builtProgram("pcbench")};
+  argv.insert(argv.end(), mode.begin(), mode.end());
+  if (withOut) argv.insert(argv.end(), {"--out", (run.folder / "out").string()});
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+BenchRun prepare(const std::map<std::string, std::string>& files) {
+  BenchRun run;
+  run.folder = benchFolder(files);
+  return run;
+}
+
+int exitStatus(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+}
+
+}  // namespace
+
+StartedBench startBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+                        bool withOut) {
+  return startBenchIn(benchFolder(files), args, withOut);
+}
+
+StartedBench startBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args, bool withOut) {
+  StartedBench started;
+  started.run.folder = folder;
+  BenchRun& run = started.run;
+  std::vector<std::string> argv = benchArguments(run, {"--batch"}, args, withOut);
+  std::vector<char*> raw;
+  for (std::string& a : argv) raw.push_back(a.data());
+  raw.push_back(nullptr);
+
+  std::string errorsPath = (run.folder / "stderr.txt").string();
+  std::string outputPath = (run.folder / "stdout.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, run.folder.c_str());
+  if (posix_spawn(&started.pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
+    throw std::runtime_error("cannot start pcbench");
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+BenchRun finishBench(StartedBench& started) {
+  int waitStatus = 0;
+  while (waitpid(started.pid, &waitStatus, 0) < 0 && errno == EINTR) {
+  }
+  BenchRun run = started.run;
+  run.status = exitStatus(waitStatus);
+  run.errors = slurp(run.folder / "stderr.txt");
+  run.output = slurp(run.folder / "stdout.txt");
+  return run;
+}
+
 BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
                   bool withOut) {
   return runBenchIn(benchFolder(files), args, withOut);
 }
 
 BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args, bool withOut) {
-  BenchRun run;
-  run.folder = folder;
+  StartedBench started = startBenchIn(folder, args, withOut);
+  return finishBench(started);
+}
 
-  std::vector<std::string> argv = {builtProgram("pcbench"), "--batch"};
-  if (withOut) argv.insert(argv.end(), {"--out", (run.folder / "out").string()});
-  argv.insert(argv.end(), args.begin(), args.end());
+BenchRun runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+                       const std::vector<TerminalStep>& steps) {
+  BenchRun run = prepare(files);
+  std::vector<std::string> argv = benchArguments(run, {"--interactive"}, args, true);
   std::vector<char*> raw;
   for (std::string& a : argv) raw.push_back(a.data());
   raw.push_back(nullptr);
-
-  std::string errorsPath = (run.folder / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, run.folder.c_str());
-  pid_t pid;
-  if (posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ) != 0)
-    throw std::runtime_error("cannot start pcbench");
-  posix_spawn_file_actions_destroy(&actions);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("cannot open a pseudo-terminal");
+  if (pid == 0) {
+    if (chdir(run.folder.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm", 1);
+    execv(raw[0], raw.data());
+    _exit(127);
+  }
+  // Reads what pcbench draws (so that it never blocks on the terminal) until
+  // `deadline`, or until it has ended.
   int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
-  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  run.errors = slurp(errorsPath);
+  bool ended = false;
+  auto readUntil = [&](std::chrono::steady_clock::time_point deadline) {
+    while (!ended) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      pollfd fd = {terminal, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), 20))) > 0) {
+        char bytes[4096];
+        ssize_t n = read(terminal, bytes, sizeof bytes);
+        if (n > 0) run.output.append(bytes, static_cast<size_t>(n));
+      }
+      ended = waitpid(pid, &waitStatus, WNOHANG) == pid;
+    }
+  };
+  auto at = std::chrono::steady_clock::now();
+  for (const TerminalStep& step : steps) {
+    at += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(step.after));
+    readUntil(at);
+    if (ended) break;
+    if (!step.typed.empty() && write(terminal, step.typed.data(), step.typed.size()) < 0)
+      throw std::runtime_error("cannot type on the pseudo-terminal");
+    if (step.signal != 0) kill(pid, step.signal);
+  }
+  readUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &waitStatus, 0);
+  }
+  // What it printed after leaving the terminal may still wait in the pseudo-terminal.
+  for (char bytes[4096];;) {
+    pollfd fd = {terminal, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) break;
+    ssize_t n = read(terminal, bytes, sizeof bytes);
+    if (n <= 0) break;
+    run.output.append(bytes, static_cast<size_t>(n));
+  }
+  close(terminal);
+  run.status = exitStatus(waitStatus);
   return run;
+}
+
+bool waitForFile(const std::filesystem::path& path, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool processRuns(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
 }
 
 nlohmann::json BenchRun::program(int number) const {

@@ -1,5 +1,7 @@
 #pragma once
 // Runs pcbench as a user would, in a fresh folder, and reads what it wrote.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@ namespace testsupport {
 struct BenchRun {
   int status = -1;         // pcbench's exit status
   std::string errors;      // what it wrote to its standard error
+  std::string output;      // what it wrote to its standard output (on a terminal: all it drew)
   std::filesystem::path folder;  // where the scripts are and --out points
 
   nlohmann::json program(int number = 1) const;
@@ -34,7 +37,36 @@ std::filesystem::path benchFolder(const std::map<std::string, std::string>& file
 BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
                     bool withOut = true);
 
-// The path of a built executable a user runs: a deliverable or pcbench.
+// pcbench started as runBench starts it, without waiting for it to end.
+struct StartedBench {
+  pid_t pid = -1;
+  BenchRun run;
+};
+StartedBench startBench(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& files = {}, bool withOut = true);
+StartedBench startBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                          bool withOut = true);
+// Waits for it to end and reads what it wrote.
+BenchRun finishBench(StartedBench& started);
+
+// One step of a user at a terminal: after `after` seconds, types `typed`,
+// then sends `signal` to pcbench if it is not 0.
+struct TerminalStep {
+  double after;
+  std::string typed;
+  int signal = 0;
+};
+// Runs `pcbench --interactive --out OUT ARGS...` on a pseudo-terminal of 100
+// by 30, taking the steps, and returns what happened once it has ended.
+BenchRun runOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
+                       const std::vector<TerminalStep>& steps);
+
+// Waits up to `seconds` for a file to appear; whether it did.
+bool waitForFile(const std::filesystem::path& path, double seconds);
+// Whether a process runs (it exists and is not a zombie).
+bool processRuns(pid_t pid);
+
+// The path of a built executable a user runs: a deliverable, pcbench or pcrun.
 std::string builtProgram(const std::string& name);
 // The path of a built program that only tests run (key_echo, comport_driver, ...).
 std::string testProgram(const std::string& name);

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -22,12 +23,14 @@ void measure(benchmark::State& state, const std::vector<std::string>& args,
     return;
   }
   double virtualSeconds = probe.program()["time"].get<double>(), realSeconds = 0;
+  std::filesystem::remove_all(probe.folder);
   bool records = state.range(0) != 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     auto run = runBench(args, files, records);
     realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (run.status != 0) state.SkipWithError(run.errors.c_str());
+    std::filesystem::remove_all(run.folder);  // the records of long runs fill a disk soon
   }
   state.counters["virtual_s"] = virtualSeconds;
   state.counters["virtual_per_real"] = virtualSeconds * state.iterations() / realSeconds;

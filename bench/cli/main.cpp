@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
 #include "cli/program_path.h"
 #include "core/bench_run.h"
+#include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
 #include "output/program_report.h"
@@ -41,9 +43,17 @@ void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::
   out.removeEarlierRecords(inputs);
 }
 
-}  // namespace
+// What the programs wrote to standard error, kept off the screen during the run.
+void printStandardErrors(const bench::BenchRun& run) {
+  for (size_t i = 0; i < run.programCount(); ++i) {
+    const std::string& text = run.end(i).standardError;
+    if (text.empty()) continue;
+    std::fprintf(stderr, "pcbench: program %zu (%s) wrote to its standard error:\n%s%s", i + 1,
+                 run.name(i).c_str(), text.c_str(), text.back() == '\n' ? "" : "\n");
+  }
+}
 
-int main(int argc, char** argv) {
+int runPcbench(int argc, char** argv) {
   using namespace bench;
   Options options;
   Assembly assembly;
@@ -83,26 +93,48 @@ int main(int argc, char** argv) {
                       isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   RunSettings settings;
   settings.until = options.until;
+  if (options.until == kNever && !interactive) {
+    settings.until = kScriptedTimeLimit;
+    settings.untilIsSafeguard = true;
+  }
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = assembly.actions;
   std::unique_ptr<Frontend> frontend;
+  std::optional<StopSignals> stopSignals;
   try {
     if (interactive) {
       frontend = makeTerminalFrontend(assembly.setups.size());
       settings.frontend = frontend.get();
     }
+    stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (portLog) portLog->finish();
-    if (frontend) frontend.reset();
+    frontend.reset();
     if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
-    if (interactive) printFinalScreens(run);
+    if (interactive) {
+      printFinalScreens(run);
+    } else if (!out) {
+      for (size_t i = 0; i < run.programCount(); ++i) std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
+    }
+    printStandardErrors(run);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {
     frontend.reset();
     return fail(kRunError, e.what());
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = runPcbench(argc, argv);
+  // Every record is complete and closed: a stop signal that came ends the
+  // process now, as it would have without the bench catching it.
+  std::fflush(nullptr);
+  bench::StopSignals::endByIt();
+  return status;
 }

@@ -204,15 +204,21 @@ options:
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
                       to T2 (seconds); cuts may overlap
-  --until SECONDS     virtual-time limit. Without it a scripted run ends when
-                      every program has ended or waits for a key or an input
-                      that will never come.
+  --until SECONDS     virtual-time limit (default: 600 for a scripted run,
+                      none for an interactive one). A scripted run ends
+                      sooner when every program has ended or waits for a key
+                      or an input that will never come. A program stopped at
+                      the limit has done everything it did before it.
+                      Without --out a scripted run prints a line per program
+                      saying how and when it ended.
   --out DIR           writes, into DIR (created if missing):
                         program-N.json  name, how it ended (exit, return,
                                         terminated, signal, stopped), why,
                                         status, time (s), screen (25 UTF-8
                                         lines), cursor [column,row], window
-                                        [left,top,right,bottom]
+                                        [left,top,right,bottom], stderr
+                                        (what it wrote to standard error,
+                                        also printed after the run)
                         ports.log       a line per port access: time in us,
                                         program, in|out, port, value (hex);
                                         "T N repeats K L D" for a poll loop:
@@ -272,7 +278,10 @@ options:
 exit status: 0 when the run took place (each program's own end is in its
 program-N.json), 2 for a usage, script or file error or a program that
 cannot be started (nothing ran, no record touched), 1 when the run could not
-be carried out or a record could not be written whole.
+be carried out or a record could not be written whole. On SIGINT, SIGTERM
+or SIGHUP pcbench stops the programs where they are (each "stopped", why
+naming the signal), carries out and writes everything they did, then ends by
+that signal.
 
 interactive run: the screen of one program at a time, in a UTF-8 terminal
 of at least 80 by 25. Keys go to the program shown, as a PC keyboard gives

@@ -39,6 +39,9 @@ struct CutOption {
   Time from, to;
 };
 
+// A scripted run's time limit when --until gives none.
+inline constexpr Time kScriptedTimeLimit = 600 * kSecond;
+
 struct Options {
   std::vector<std::string> programs;
   std::vector<PerProgramFile> keys;

@@ -12,6 +12,8 @@
 #include <deque>
 #include <optional>
 
+#include "core/stop_signals.h"
+
 namespace bench {
 
 using benchlink::Op;
@@ -36,7 +38,7 @@ constexpr Time kLongestForecast = 100 * kMillisecond;
 // How long the bench looks for a new request before it sleeps.
 constexpr int64_t kSpinNs = 20'000;
 
-bool knownOp(Op op) { return op >= Op::Out && op <= Op::InLocal; }
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::Screen; }
 
 constexpr uint32_t kNoPort = 0x10000;
 
@@ -52,14 +54,18 @@ struct BenchRun::Program {
   std::deque<Record> queued;      // records not yet handled, in time order
   std::optional<Record> request;  // the question the program waits on
   bool waitingForKeys = false;    // the request is a getch no key has come for yet
+  platform::Screen screen;        // the last snapshot handled
+  uint64_t snapshotsTaken = 0, rowsTaken = 0;
   Time clock = 0;                 // what the program last published
   Time lastRecordTime = 0;
   Time granted = 0;  // the furthest any forecast reached
   std::array<uint32_t, 4> recentPorts = {kNoPort, kNoPort, kNoPort, kNoPort};
   uint64_t wakes = 0, requests = 0;
-  bool exited = false;
-  bool ended = false;
+  bool exited = false;  // its process has ended (or was ended)
+  bool socketClosed = false;
+  bool ended = false;   // and everything it sent is handled
   std::optional<Record> endRecord;
+  std::optional<EndReport> stopped;  // how it ends once what it sent is carried out
   std::string broken;  // why the program is to be stopped for what it did to the channel
   EndReport end;
   std::vector<Record> scratch;
@@ -68,6 +74,7 @@ struct BenchRun::Program {
 BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(std::move(settings)) {
   std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
+  paced_ = settings_.frontend != nullptr;
   uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
   int number = 1;
   for (ProgramSetup& s : setups) {
@@ -76,6 +83,7 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
     p->name = s.name;
     p->pc = std::move(s.pc);
     p->keys = std::move(s.keys);
+    p->screen.reset();
     p->child = std::make_unique<Child>(s.path, flags, settings_.biosCom);
     programs_.push_back(std::move(p));
   }
@@ -86,7 +94,7 @@ BenchRun::~BenchRun() = default;
 size_t BenchRun::programCount() const { return programs_.size(); }
 const std::string& BenchRun::name(size_t i) const { return programs_[i]->name; }
 const EndReport& BenchRun::end(size_t i) const { return programs_[i]->end; }
-const platform::Screen& BenchRun::screen(size_t i) const { return programs_[i]->child->region().screen; }
+const platform::Screen& BenchRun::screen(size_t i) const { return programs_[i]->screen; }
 const SimulatedPc& BenchRun::pc(size_t i) const { return *programs_[i]->pc; }
 
 Time BenchRun::wallNow() const { return realNs() - startedNs_; }
@@ -101,21 +109,21 @@ void BenchRun::run() {
   int64_t lastShownNs = 0;
   while (!allEnded()) {
     gather();
+    if (int signal = StopSignals::received())
+      stopAll("pcbench got " + StopSignals::name(signal));
     if (settings_.frontend) {
       takeTypedKeys();
       if (realNs() - lastShownNs > 30'000'000) {
         std::vector<const platform::Screen*> screens;
         std::vector<std::vector<std::string>> devices;
         for (auto& p : programs_) {
-          screens.push_back(&p->child->region().screen);
+          screens.push_back(&p->screen);
           devices.push_back(p->pc->describe());
         }
         settings_.frontend->show(screens, devices, wallNow());
         lastShownNs = realNs();
       }
-      if (settings_.frontend->quitRequested())
-        for (auto& p : programs_)
-          if (!p->ended) stop(*p, std::max(p->clock, p->lastRecordTime), "the user left the bench");
+      if (settings_.frontend->quitRequested()) stopAll("the user left the bench");
     }
     if (handleReady()) {
       lastProgressNs_ = realNs();
@@ -160,7 +168,7 @@ void BenchRun::take(Program& p) {
 Time BenchRun::lowerBound(const Program& p) const {
   if (p.ended) return kNever;
   if (!p.queued.empty()) return p.queued.front().time;
-  if (p.request) return p.waitingForKeys ? std::max(p.request->time, wallNow()) : p.request->time;
+  if (p.request) return p.waitingForKeys && paced_ ? std::max(p.request->time, wallNow()) : p.request->time;
   if (p.exited) return kNever;
   return p.clock;
 }
@@ -177,7 +185,7 @@ Time BenchRun::nextActionTime() const {
 }
 
 Time BenchRun::horizon(Time t) const {
-  Time h = settings_.until;
+  Time h = settings_.untilIsSafeguard ? kNever : settings_.until;
   if (settings_.frontend) h = std::min(h, t + kInteractiveLead);
   return h;
 }
@@ -200,16 +208,22 @@ bool BenchRun::handleReady() {
     }
     Time action = nextActionTime();
     if (action < settings_.until && (best == nullptr || action <= bestTime)) {
-      bool due = true;
-      for (auto& q : programs_) due = due && lowerBound(*q) >= action;
-      if (!due || (settings_.frontend && action > wallNow())) break;
+      // Due once no program can still do anything before it, as long as one
+      // may do something after it.
+      bool due = true, affects = false;
+      for (auto& q : programs_) {
+        Time bound = lowerBound(*q);
+        due = due && bound >= action;
+        affects = affects || bound != kNever;
+      }
+      if (!due || !affects || (paced_ && action > wallNow())) break;
       settings_.actions[nextAction_++].act(action);
       handled = true;
       continue;
     }
     if (best == nullptr) break;
     if (bestTime >= settings_.until) {
-      stop(*best, settings_.until, "time limit");
+      stopAt(*best, settings_.until, "time limit");
       handled = true;
       continue;
     }
@@ -220,7 +234,7 @@ bool BenchRun::handleReady() {
       if (bound < bestTime || (bound == bestTime && q->number < best->number)) safe = false;
     }
     if (!safe) break;
-    if (settings_.frontend && bestTime > wallNow()) break;
+    if (paced_ && bestTime > wallNow()) break;
 
     if (!best->queued.empty()) {
       Record r = best->queued.front();
@@ -234,11 +248,11 @@ bool BenchRun::handleReady() {
   for (auto& p : programs_) {
     // A program that broke the channel is stopped once what it did before is handled.
     if (!p->ended && !p->broken.empty() && p->queued.empty()) {
-      stop(*p, p->lastRecordTime, p->broken);
+      stopAt(*p, p->lastRecordTime, p->broken);
       handled = true;
     }
     if (!p->ended && !p->exited && p->queued.empty() && !p->request && p->clock >= settings_.until) {
-      stop(*p, settings_.until, "time limit");
+      stopAt(*p, settings_.until, "time limit");
       handled = true;
     }
     finishIfDone(*p);
@@ -262,11 +276,20 @@ void BenchRun::handle(Program& p, const Record& r) {
         p.broken = "read a receive queue that the device did not have";
       logAccess(p, r, r.value);
       return;
-    case Op::Repeat:
-      logRepeat(p, r);
+    case Op::Repeat: {
+      // Forecasts may reach past a safeguard limit: rounds after it did not happen.
+      Record rounds = r;
+      Time round = Time{r.port} * benchlink::kPortAccessNs;
+      if (round > 0 && r.time + Time{r.arg} * round > settings_.until)
+        rounds.arg = static_cast<uint32_t>((settings_.until - r.time) / round);
+      logRepeat(p, rounds);
       return;
+    }
     case Op::End:
       p.endRecord = r;
+      return;
+    case Op::Screen:
+      showSnapshot(p, r);
       return;
     case Op::In:
       answerRead(p, r);
@@ -279,7 +302,7 @@ void BenchRun::handle(Program& p, const Record& r) {
       return;
     case Op::Idle:
       if (!settings_.frontend) {
-        stop(p, r.time, "waiting for input that will never come");
+        stopAt(p, r.time, "waiting for input that will never come");
         return;
       }
       break;
@@ -375,7 +398,7 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
   std::optional<KeyFeed::Code> key = p.keys.take();
   if (!key) {
     if (!settings_.frontend) {
-      stop(p, r.time, "waiting for a key that will never come");
+      stopAt(p, r.time, "waiting for a key that will never come");
     } else {
       p.waitingForKeys = true;
     }
@@ -396,7 +419,8 @@ void BenchRun::answerKeyWait(Program& p, const Record& r) {
 void BenchRun::takeTypedKeys() {
   int focus = 0;
   for (const std::vector<uint8_t>& press : settings_.frontend->typed(focus)) {
-    if (focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
+    // Keys typed once everything stops reach nobody.
+    if (stoppingAll_ || focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
     Program& p = *programs_[focus];
     if (p.ended) continue;
     Time at = std::max({wallNow(), p.granted, p.clock});
@@ -406,29 +430,79 @@ void BenchRun::takeTypedKeys() {
   }
 }
 
-void BenchRun::stop(Program& p, Time at, std::string why) {
+// The program's screen from the record's time on: the snapshot it names,
+// which must be the next one, applied to the screen shown.
+void BenchRun::showSnapshot(Program& p, const Record& r) {
+  benchlink::Region& region = p.child->region();
+  const benchlink::Snapshot snapshot = region.snapshots[p.snapshotsTaken % benchlink::kSnapshots];
+  if (r.arg != static_cast<uint32_t>(p.snapshotsTaken) || snapshot.firstRow != p.rowsTaken ||
+      snapshot.rows >> platform::kRows != 0) {
+    if (p.broken.empty()) p.broken = "broke the bench channel: a screen out of turn";
+    return;
+  }
+  for (int row = 1; row <= platform::kRows; ++row)
+    if (snapshot.rows & (1u << (row - 1)))
+      p.screen.copyRow(row, region.snapshotRows[p.rowsTaken++ % benchlink::kSnapshotRows].cells);
+  p.screen.setState(snapshot.state);
+  region.rowsTaken.store(p.rowsTaken, std::memory_order_release);
+  region.snapshotsTaken.store(++p.snapshotsTaken, std::memory_order_release);
+}
+
+// Stops the program at `at`, dropping whatever it sent for that time or later.
+void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.child->kill();
-  p.ended = true;
   p.exited = true;
   p.queued.clear();
   p.request.reset();
-  p.end = {"stopped", std::move(why), -1, at};
+  p.waitingForKeys = false;
+  p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};
+  finishIfDone(p);
+}
+
+// Stops the program where it is: its process ends now, what it had sent is
+// still carried out in time order, and its end is at its own clock then (a
+// program waiting for a typed key is at the wall clock's time).
+void BenchRun::stopNow(Program& p, const std::string& why) {
+  if (p.exited) return;
+  Time at = p.waitingForKeys && paced_ ? wallNow() : 0;
+  p.child->kill();
+  take(p);  // what it appended before it ended
+  p.request.reset();  // a question it can no longer be answered
+  p.waitingForKeys = false;
+  p.exited = true;
+  p.stopped = EndReport{.how = "stopped", .why = why, .status = -1, .time = std::max({at, p.clock, p.lastRecordTime})};
+}
+
+// The user left or a stop signal came: every program stops where it is, and
+// what they sent is carried out at once.
+void BenchRun::stopAll(const std::string& why) {
+  if (stoppingAll_) return;
+  stoppingAll_ = true;
+  for (auto& p : programs_)
+    if (!p->ended) stopNow(*p, why);
+  paced_ = false;
 }
 
 void BenchRun::finishIfDone(Program& p) {
   if (p.ended || !p.exited || !p.queued.empty() || p.request) return;
-  int status = p.child->reap();
+  int status = p.child->kill();
   p.ended = true;
   if (p.endRecord) {
     static const char* const kHow[] = {"", "exit", "return", "terminated"};
     uint8_t how = p.endRecord->value;
-    p.end = {how >= 1 && how <= 3 ? kHow[how] : "exit", "", static_cast<int>(p.endRecord->arg),
-             p.endRecord->time};
-  } else if (WIFSIGNALED(status)) {
-    p.end = {"signal", strsignal(WTERMSIG(status)), 128 + WTERMSIG(status), p.clock};
+    p.end = {.how = how >= 1 && how <= 3 ? kHow[how] : "exit", .status = static_cast<int>(p.endRecord->arg),
+             .time = p.endRecord->time};
+  } else if (p.stopped) {
+    p.end = *p.stopped;
   } else {
-    p.end = {"exit", "it ended without telling the bench", WEXITSTATUS(status), p.clock};
+    // It ended without a last word: its screen is as it left it.
+    p.screen = p.child->region().screen;
+    if (WIFSIGNALED(status))
+      p.end = {.how = "signal", .why = strsignal(WTERMSIG(status)), .status = 128 + WTERMSIG(status), .time = p.clock};
+    else
+      p.end = {.how = "exit", .why = "it ended without telling the bench", .status = WEXITSTATUS(status), .time = p.clock};
   }
+  p.end.standardError = p.child->errors();
 }
 
 void BenchRun::waitForActivity() {
@@ -450,31 +524,46 @@ void BenchRun::waitForActivity() {
   // between is seen now.
   for (auto& p : programs_) p->child->region().looking.store(false, std::memory_order_seq_cst);
   if (askedAnything()) return;
+  // Per running program: its socket, its process and its standard error.
   std::vector<pollfd> fds;
   std::vector<Program*> owners;
   bool someoneRuns = false;
   for (auto& p : programs_) {
     if (p->ended || p->exited) continue;
-    fds.push_back({p->child->socket(), POLLIN, 0});
+    Child& c = *p->child;
+    fds.push_back({p->socketClosed ? -1 : c.socket(), POLLIN, 0});
+    fds.push_back({c.processFd(), POLLIN, 0});
+    fds.push_back({c.errorFd(), POLLIN, 0});
     owners.push_back(p.get());
     if (!p->request) someoneRuns = true;
   }
   int timeoutMs = someoneRuns ? 1 : 50;
   if (settings_.frontend) timeoutMs = 5;
   if (!fds.empty() && poll(fds.data(), fds.size(), timeoutMs) > 0) {
-    for (size_t i = 0; i < fds.size(); ++i)
-      if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) takeWakes(*owners[i]);
+    for (size_t i = 0; i < owners.size(); ++i) {
+      Program& p = *owners[i];
+      if (fds[3 * i + 2].revents) p.child->takeErrors();
+      if (fds[3 * i].revents) takeWakes(p);
+      if (fds[3 * i + 1].revents && !p.exited && p.child->ended()) processEnded(p);
+    }
   }
   if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
     char why[128];
     std::snprintf(why, sizeof why, "no virtual progress for %g s of real time", settings_.watchdogSeconds);
     for (auto& p : programs_)
-      if (!p->ended && !p->request && !p->exited) stop(*p, p->clock, why);
+      if (!p->ended && !p->request && !p->exited) stopNow(*p, why);
   }
 }
 
-// The wake-ups a program sent; when its end is closed, the process is gone,
-// and what it appended before is still handled.
+// The program's process has ended: what it appended before is still handled.
+void BenchRun::processEnded(Program& p) {
+  take(p);
+  p.exited = true;
+  p.request.reset();
+}
+
+// The wake-ups a program sent. A program that closed its end may still run;
+// it has ended only once its process has.
 void BenchRun::takeWakes(Program& p) {
   int wakes = p.child->takeWakes();
   if (wakes >= 0) {
@@ -487,9 +576,8 @@ void BenchRun::takeWakes(Program& p) {
     }
     return;
   }
-  take(p);
-  p.exited = true;
-  p.request.reset();
+  p.socketClosed = true;
+  if (p.child->ended()) processEnded(p);
 }
 
 void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {

@@ -8,29 +8,31 @@
 //   records. A record is handled once no other program can still produce an
 //   earlier one: each program's lower bound is its pending request, its
 //   oldest unhandled record, or its published clock.
-// - A read is answered with a forecast up to the horizon: the time limit,
-//   and, when interactive, a little ahead of the wall clock.
+// - A read is answered with a forecast up to the horizon: the time limit
+//   (unless it is only a safeguard), and, when interactive, a little ahead of
+//   the wall clock.
+// - The screen shown and kept for each program is the last snapshot of it
+//   handled, so it is never ahead of what the devices have seen.
 // - A scripted run ends when every program has ended, waits for a key or an
 //   input that will never come, or reaches the time limit. A program that
-//   stops making virtual progress for the watchdog's time is stopped.
+//   stops making virtual progress for the watchdog's time is stopped, and so
+//   is every program when the user leaves or a stop signal comes (see
+//   StopSignals). A program stopped at the time limit loses what it sent for
+//   later; one stopped otherwise first has everything it sent carried out,
+//   and ends at its own clock.
+// - A program ends when its process does.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/child.h"
+#include "core/end_report.h"
 #include "core/key_feed.h"
 #include "core/simulated_pc.h"
 #include "trace/port_log.h"
 
 namespace bench {
-
-struct EndReport {
-  std::string how;  // exit, return, terminated, signal, stopped
-  std::string why;  // for stopped
-  int status = 0;
-  Time time = 0;
-};
 
 struct ProgramSetup {
   std::string name;
@@ -63,6 +65,10 @@ struct TimedAction {
 
 struct RunSettings {
   Time until = kNever;
+  // Whether `until` only guards against a run without end (a scripted run
+  // given no limit): forecasts then look past it, so that a program waiting
+  // for an input that will never come is still found to do so.
+  bool untilIsSafeguard = false;
   double watchdogSeconds = 10;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
   PortLog* portLog = nullptr;
@@ -89,6 +95,7 @@ class BenchRun {
   void gather();
   void take(Program& p);
   void takeWakes(Program& p);
+  void processEnded(Program& p);
   bool handleReady();
   void waitForActivity();
   void handle(Program& p, const benchlink::Record& r);
@@ -97,7 +104,10 @@ class BenchRun {
   uint16_t forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const;
   void answerKeyPoll(Program& p, const benchlink::Record& r);
   void answerKeyWait(Program& p, const benchlink::Record& r);
-  void stop(Program& p, Time at, std::string why);
+  void showSnapshot(Program& p, const benchlink::Record& r);
+  void stopAt(Program& p, Time at, std::string why);
+  void stopNow(Program& p, const std::string& why);
+  void stopAll(const std::string& why);
   void finishIfDone(Program& p);
   void takeTypedKeys();
   Time lowerBound(const Program& p) const;
@@ -114,6 +124,8 @@ class BenchRun {
   int64_t startedNs_ = 0;
   int64_t lastProgressNs_ = 0;
   size_t nextAction_ = 0;
+  bool paced_ = false;  // virtual time follows the wall clock (interactive, until everything stops)
+  bool stoppingAll_ = false;
 };
 
 }  // namespace bench

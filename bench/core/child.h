@@ -1,6 +1,18 @@
 #pragma once
-// One program started on the bench: its process, its shared region and the
-// socket on which it asks for answers.
+// One program started on the bench: its process, its shared region, the
+// socket on which it asks for answers, and what it writes to standard error.
+//
+// Principles of operation:
+// - The program runs in a process group of its own (a terminal's Ctrl-C or a
+//   signal to the bench's group does not reach it) and dies with the bench:
+//   its parent-death signal is SIGKILL, and kill() ends the whole group, so a
+//   child it forked goes too.
+// - The program has ended when its process has ended, whatever became of its
+//   socket (it may close it, or leave a child holding it): processFd() turns
+//   readable then.
+// - Its standard error goes into a pipe that the bench empties as the run
+//   goes, so the program never blocks on it and nothing of it reaches the
+//   user's terminal while the bench draws there.
 #include <sys/types.h>
 
 #include <string>
@@ -21,7 +33,8 @@ class Child {
 
   benchlink::Region& region() { return *region_; }
   int socket() const { return socket_; }
-  pid_t pid() const { return pid_; }
+  int processFd() const { return pidfd_; }  // readable once the process has ended
+  int errorFd() const { return errors_; }   // readable when it wrote to standard error; -1 once none can
 
   // Takes the records appended since the last call.
   void takeRecords(std::vector<benchlink::Record>& out);
@@ -34,18 +47,34 @@ class Child {
   // Whether the program has asked something since this was last called.
   bool askedSinceLastLook();
 
-  // Ends the process (if it still runs) and returns its wait status.
+  // Whether the process has ended; if so, what is left of its group is
+  // killed and the process reaped. Never waits.
+  bool ended();
+  // Ends the process group (if the process still runs) and returns the
+  // process's wait status.
   int kill();
-  // Waits for the process to end and returns its wait status.
-  int reap();
+
+  // Reads what the program wrote to standard error since the last call.
+  void takeErrors();
+  // Everything it wrote there, up to kKeptErrorBytes, then a line saying how
+  // much more there was.
+  std::string errors() const;
+
+  static constexpr size_t kKeptErrorBytes = 64 * 1024;
 
  private:
+  void reap();
+
   benchlink::Region* region_ = nullptr;
   int socket_ = -1;
+  int pidfd_ = -1;
+  int errors_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
   uint64_t lastAsked_ = 0;
   int waitStatus_ = 0;
+  std::string errorText_;
+  size_t errorsDropped_ = 0;
 };
 
 }  // namespace bench

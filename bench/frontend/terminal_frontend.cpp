@@ -91,9 +91,7 @@ void printFinalScreens(const BenchRun& run) {
   for (size_t i = 0; i < run.programCount(); ++i) {
     if (run.programCount() > 1) std::printf("--- program %zu: %s\n", i + 1, run.name(i).c_str());
     for (int row = 1; row <= platform::kRows; ++row) std::printf("%s\n", screenLine(run.screen(i), row).c_str());
-    const EndReport& end = run.end(i);
-    std::printf("[%s ended: %s%s%s, at %.6f s]\n", run.name(i).c_str(), end.how.c_str(),
-                end.why.empty() ? "" : ", ", end.why.c_str(), static_cast<double>(end.time) / kSecond);
+    std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
   }
 }
 

@@ -21,7 +21,9 @@ void writeProgramReport(std::ostream& out, const std::string& name, const EndRep
   report["cursor"] = {screen.cursorColumn(), screen.cursorRow()};
   platform::Rect w = screen.currentWindow();
   report["window"] = {w.left, w.top, w.right, w.bottom};
-  out << report.dump(2) << "\n";
+  report["stderr"] = end.standardError;
+  // Standard error is the program's bytes: what is not UTF-8 shows as U+FFFD.
+  out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include "console/screen.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -17,6 +18,7 @@ constexpr int kTabWidth = 8;
 }  // namespace
 
 void Screen::reset() {
+  writtenRows_ = 0;
   blank(kWholeScreen);
   window_ = kWholeScreen;
   column_ = 1;
@@ -69,8 +71,7 @@ void Screen::consolePut(uint8_t byte) {
       column_ = window_.left;
       break;
     default:
-      cells_[row_ - 1][column_ - 1] = byte;
-      ++column_;
+      put(byte);
       break;
   }
   wrapAndScroll(window_);
@@ -95,8 +96,7 @@ void Screen::streamPut(uint8_t byte) {
       column_ = 1;
       break;
     default:
-      cells_[row_ - 1][column_ - 1] = byte;
-      ++column_;
+      put(byte);
       break;
   }
   wrapAndScroll(kWholeScreen);
@@ -112,6 +112,28 @@ void Screen::streamRubOut() {
     return;
   }
   cells_[row_ - 1][column_ - 1] = kBlank;
+  writtenRows_ |= 1u << (row_ - 1);
+}
+
+void Screen::put(uint8_t glyph) {
+  cells_[row_ - 1][column_ - 1] = glyph;
+  writtenRows_ |= 1u << (row_ - 1);
+  ++column_;
+}
+
+void Screen::copyRow(int row, const uint8_t* cells) { std::copy_n(cells, kColumns, cells_[row - 1]); }
+
+uint32_t Screen::takeWrittenRows() {
+  uint32_t rows = writtenRows_;
+  writtenRows_ = 0;
+  return rows;
+}
+
+void Screen::setState(const State& state) {
+  window_ = state.window;
+  column_ = state.column;
+  row_ = state.row;
+  bells_ = state.bells;
 }
 
 uint8_t Screen::cell(int column, int row) const {
@@ -130,6 +152,7 @@ uint32_t Screen::bells() const { return bells_; }
 void Screen::blank(const Rect& area) {
   for (int row = area.top; row <= area.bottom; ++row) {
     std::memset(&cells_[row - 1][area.left - 1], kBlank, area.right - area.left + 1);
+    writtenRows_ |= 1u << (row - 1);
   }
 }
 
@@ -137,6 +160,7 @@ void Screen::scrollUp(const Rect& area) {
   for (int row = area.top; row < area.bottom; ++row) {
     std::memcpy(&cells_[row - 1][area.left - 1], &cells_[row][area.left - 1],
                 area.right - area.left + 1);
+    writtenRows_ |= 1u << (row - 1);
   }
   blank(Rect{area.left, area.bottom, area.right, area.bottom});
 }

@@ -20,6 +20,12 @@
 //   streamRubOut()   line-input erase: cursor one cell back (across a wrap to
 //                    column 80 of the row above), blank written there
 //   cell(col,row)    the byte shown at a screen position (blank outside the screen)
+//   row(r)           the 80 cells of screen row r (1..25)
+//   takeWrittenRows() the rows written since the last call (bit r-1 for row r)
+//   copyRow(r, c)    row r takes the 80 cells c, as another screen's row(r) gave them
+//   state()          everything but the cells: window, cursor, bell count
+//   setState(s)      takes another screen's state(); with copyRow, copies a
+//                    screen in parts (the simulated PC receives written rows only)
 #include <cstdint>
 
 namespace platform {
@@ -30,10 +36,18 @@ inline constexpr uint8_t kBlank = 0x20;  // what a blanked cell shows
 
 struct Rect {
   uint8_t left, top, right, bottom;
+  bool operator==(const Rect&) const = default;
 };
 
 class Screen {
  public:
+  struct State {
+    Rect window;
+    uint8_t column, row;
+    uint32_t bells;
+    bool operator==(const State&) const = default;
+  };
+
   void reset();
 
   void window(int left, int top, int right, int bottom);
@@ -52,15 +66,23 @@ class Screen {
   Rect currentWindow() const;
   uint32_t bells() const;    // how many times the bell has sounded
 
+  const uint8_t* row(int row) const { return cells_[row - 1]; }
+  uint32_t takeWrittenRows();
+  void copyRow(int row, const uint8_t* cells);
+  State state() const { return {window_, column_, row_, bells_}; }
+  void setState(const State& state);
+
  private:
   void blank(const Rect& area);
   void scrollUp(const Rect& area);
   void wrapAndScroll(const Rect& area);
+  void put(uint8_t glyph);
 
   uint8_t cells_[kRows][kColumns];
   Rect window_;
   uint8_t column_, row_;  // cursor, screen positions
   uint32_t bells_;
+  uint32_t writtenRows_;
 };
 
 }  // namespace platform

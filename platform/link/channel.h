@@ -19,8 +19,16 @@
 //   when the bench is not `looking` at the shared memory. Round trips
 //   between two busy cores then cost no system call at all.
 // - The program publishes its clock after every step, so the bench knows how
-//   far it has come without asking, and the screen lives here too, so the
-//   bench sees it even after a crash.
+//   far it has come without asking.
+// - The screen is stamped like everything else: before the program's clock
+//   moves past a change, it sends a snapshot, as the rows written since
+//   the last one (into a ring of rows) and the rest of the screen's state
+//   (into a ring of snapshots), and appends a Screen record naming it. The
+//   bench applies a snapshot to the screen it shows once it has handled that
+//   record, so what it shows and saves is never ahead of the devices. Slots
+//   are free again once the bench has taken them; a program that finds too
+//   few free waits, as for a full ring of records. The screen the program
+//   draws on lives here too, so that the bench has it after a crash.
 #include <atomic>
 #include <cstdint>
 
@@ -45,6 +53,7 @@ enum class Op : uint8_t {
   Drain,          // the ring is full (answer: none)
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
+  Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
 };
 
 inline constexpr bool needsAnswer(Op op) {
@@ -132,21 +141,41 @@ enum Flags : uint32_t {
 };
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
+inline constexpr uint64_t kSnapshots = 256;
+inline constexpr uint64_t kSnapshotRows = 512;
+
+// One snapshot: rows `rows` (bit r-1 for row r) were written; their cells are in
+// the ring of rows from number `firstRow` on (counted over the run), in order.
+struct Snapshot {
+  uint32_t rows;
+  uint64_t firstRow;
+  platform::Screen::State state;
+};
+
+struct SnapshotRow {
+  uint8_t cells[platform::kColumns];
+};
 
 struct Region {
   uint32_t magic;
   uint32_t flags;
   uint16_t biosCom[4];
-  std::atomic<int64_t> clock;
-  std::atomic<uint64_t> head;  // records appended by the program
-  std::atomic<uint64_t> tail;  // records taken by the bench
+  // What the program writes and what the bench writes lie on cache lines of
+  // their own, so that neither side's writes take the other's line away.
+  alignas(64) std::atomic<int64_t> clock;
+  std::atomic<uint64_t> head;      // records appended by the program
   std::atomic<uint64_t> asked;     // requests made by the program
-  std::atomic<uint64_t> answered;  // the last request answered by the bench
   std::atomic<bool> sleeping;      // the program waits on the socket for its answer
-  std::atomic<bool> looking;       // the bench watches `asked` and needs no wake-up byte
-  Record ring[kRingRecords];
+  alignas(64) std::atomic<uint64_t> tail;  // records taken by the bench
+  std::atomic<uint64_t> answered;          // the last request answered by the bench
+  std::atomic<bool> looking;               // the bench watches `asked` and needs no wake-up byte
+  std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
+  std::atomic<uint64_t> rowsTaken;         // and their rows
+  alignas(64) Record ring[kRingRecords];
   Reply reply;
-  platform::Screen screen;
+  platform::Screen screen;  // what the program draws on, as it is now
+  Snapshot snapshots[kSnapshots];        // snapshot n in slot n % kSnapshots
+  SnapshotRow snapshotRows[kSnapshotRows];  // row n in slot n % kSnapshotRows
 };
 
 }  // namespace benchlink

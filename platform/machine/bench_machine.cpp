@@ -33,12 +33,48 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region), socket_(socket), logReads_(region->flags & benchlink::kLogCachedReads) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
+  shown_ = region_->screen.state();
 }
 
 // Reads held back for the port log have not been reported yet: the bench
 // is told no later a clock than the first of them.
 void BenchMachine::publish() {
   region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_}), std::memory_order_release);
+}
+
+// Called before every step that takes time or waits: a screen changed since
+// the last snapshot is sent as it stands now.
+void BenchMachine::publishScreen() {
+  if (!screenChanged_) return;
+  screenChanged_ = false;
+  Screen& screen = region_->screen;
+  uint32_t rows = screen.takeWrittenRows();
+  uint64_t count = static_cast<uint64_t>(__builtin_popcount(rows));
+  if (rows == 0 && screen.state() == shown_) return;
+  auto full = [&] {
+    return snapshots_ - snapshotsTaken_ >= benchlink::kSnapshots ||
+           snapshotRows_ + count - rowsTaken_ > benchlink::kSnapshotRows;
+  };
+  auto look = [&] {
+    snapshotsTaken_ = region_->snapshotsTaken.load(std::memory_order_acquire);
+    rowsTaken_ = region_->rowsTaken.load(std::memory_order_acquire);
+  };
+  // The bench's counts are looked at only when the slots seem full.
+  if (full()) look();
+  if (full()) {
+    // The slots hold snapshots the bench has not shown yet: wait until it has
+    // caught up with this program.
+    append(Op::Drain, 0, 0);
+    waitForBench();
+    look();
+  }
+  region_->snapshots[snapshots_ % benchlink::kSnapshots] = {rows, snapshotRows_, screen.state()};
+  for (int row = 1; row <= kRows; ++row)
+    if (rows & (1u << (row - 1)))
+      std::copy_n(screen.row(row), kColumns, region_->snapshotRows[snapshotRows_++ % benchlink::kSnapshotRows].cells);
+  shown_ = screen.state();
+  append(Op::Screen, 0, 0, static_cast<uint32_t>(snapshots_));
+  ++snapshots_;
 }
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
@@ -48,11 +84,14 @@ void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
 
 void BenchMachine::appendRecord(const benchlink::Record& record) {
   uint64_t head = region_->head.load(std::memory_order_relaxed);
-  // The last free slot is for the Drain request that waits for room.
-  if (head - region_->tail.load(std::memory_order_acquire) >= benchlink::kRingRecords - 1) {
+  // The last free slot is for the Drain request that waits for room. The
+  // bench's count is looked at only when the ring seems full.
+  if (head - tail_ >= benchlink::kRingRecords - 1) tail_ = region_->tail.load(std::memory_order_acquire);
+  if (head - tail_ >= benchlink::kRingRecords - 1) {
     region_->ring[head % benchlink::kRingRecords] = {record.time, 0, 0, Op::Drain, 0};
     region_->head.store(head + 1, std::memory_order_release);
     waitForBench();
+    tail_ = region_->tail.load(std::memory_order_acquire);
     head = region_->head.load(std::memory_order_relaxed);
   }
   region_->ring[head % benchlink::kRingRecords] = record;
@@ -217,6 +256,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
 }
 
 uint8_t BenchMachine::inportb(uint16_t port) {
+  publishScreen();
   uint8_t value;
   if (!fromQueue(port, value)) {
     if (predict(port, value)) {
@@ -233,6 +273,7 @@ uint8_t BenchMachine::inportb(uint16_t port) {
 }
 
 bool BenchMachine::keyWaiting() {
+  publishScreen();
   uint8_t value;
   if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
   clock_ += kPortAccessNs;
@@ -242,6 +283,7 @@ bool BenchMachine::keyWaiting() {
 }
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
+  publishScreen();
   append(Op::Out, port, value);
   forgetForecasts();
   haveQueue_ = false;
@@ -258,12 +300,15 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 
 void BenchMachine::delay(uint16_t ms) {
   reportHeldReads();
+  publishScreen();
   forgetHistory();
   clock_ += int64_t{ms} * 1'000'000;
   publish();
 }
 
 int BenchMachine::readKey() {
+  screenChanged_ = true;  // scanf echoes keys without telling
+  publishScreen();
   forgetHistory();
   uint8_t code = ask(Op::KeyWait, kKeyInput);
   for (Forecast& f : forecasts_)
@@ -278,6 +323,7 @@ const uint16_t* BenchMachine::biosComTable() { return region_->biosCom; }
 Screen& BenchMachine::screen() { return region_->screen; }
 
 void BenchMachine::recordEnd(EndHow how, int status) {
+  publishScreen();
   append(Op::End, 0, static_cast<uint8_t>(how), static_cast<uint32_t>(status));
   publish();
 }

@@ -12,6 +12,9 @@
 // - A receive FIFO the bench describes in advance (its characters and their
 //   arrival times) is served here: the status port shows whether one waits,
 //   the data port takes it, and the bench carries each such read out too.
+// - The screen goes to the bench as a stamped snapshot, taken when the clock
+//   is about to move past a change (console output itself costs nothing), and
+//   before every wait for a key, since scanf echoes typed keys meanwhile.
 // - A poll loop that keeps reading the same values is recognised, and the
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
@@ -38,7 +41,7 @@ class BenchMachine final : public Machine {
   int readKey() override;
   bool keyWaiting() override;
   Screen& screen() override;
-  void screenChanged() override {}
+  void screenChanged() override { screenChanged_ = true; }
 
  private:
   void recordEnd(EndHow how, int status) override;
@@ -73,6 +76,7 @@ class BenchMachine final : public Machine {
   void reportHeldReads();
   void waitForBench();
   void publish();
+  void publishScreen();
 
   void noteRead(uint32_t input, uint8_t value);
   void forgetHistory() { historyLength_ = 0; }
@@ -91,6 +95,12 @@ class BenchMachine final : public Machine {
   bool haveQueue_ = false;
   int popped_ = 0;  // characters of queue_ taken
   int nextVictim_ = 0;
+  bool screenChanged_ = false;  // the screen may differ from the last snapshot
+  Screen::State shown_{};       // the state the last snapshot gave
+  uint64_t snapshots_ = 0;      // snapshots sent
+  uint64_t snapshotRows_ = 0;   // and their rows
+  // What the bench had taken when last looked at: looking takes its cache line.
+  uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
   struct Access {
     uint32_t input;

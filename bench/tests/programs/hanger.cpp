@@ -1,5 +1,10 @@
-// Writes a port, then spins without ever calling the platform again.
+// Writes a port and its process number (hanger.pid, in its folder), then
+// spins without ever calling the platform again.
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 
 #include "platform.h"
 
@@ -7,6 +12,8 @@ namespace hanger {
 
 void main() {
   platform::outportb(0x80, 0x34);
+  std::ofstream("hanger.pid.part") << getpid() << "\n";
+  std::rename("hanger.pid.part", "hanger.pid");
   std::atomic<bool> never{false};
   while (!never.load()) {
   }

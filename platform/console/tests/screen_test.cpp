@@ -230,6 +230,25 @@ const ScreenCase kScreenCases[] = {
      1, 1, {{1, 1, 'A'}}},
 };
 
+// The rows a screen reports written, with its state, rebuild it on another
+// screen that held what it held before: nothing written goes unreported.
+TEST_P(ScreenRules, ItsWrittenRowsAndStateRebuildIt) {
+  Screen screen, copy;
+  screen.reset();
+  copy.reset();
+  screen.takeWrittenRows();
+  GetParam().act(screen);
+  uint32_t rows = screen.takeWrittenRows();
+  for (int row = 1; row <= kRows; ++row)
+    if (rows & (1u << (row - 1))) copy.copyRow(row, screen.row(row));
+  copy.setState(screen.state());
+  for (int row = 1; row <= kRows; ++row)
+    for (int column = 1; column <= kColumns; ++column)
+      ASSERT_EQ(copy.cell(column, row), screen.cell(column, row)) << "at column " << column << ", row " << row;
+  EXPECT_TRUE(copy.state() == screen.state());
+  EXPECT_EQ(screen.takeWrittenRows(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Console, ScreenRules, testing::ValuesIn(kScreenCases),
                          [](const testing::TestParamInfo<ScreenCase>& info) {
                            return std::string(info.param.name);

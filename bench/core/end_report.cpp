@@ -1,0 +1,13 @@
+#include "core/end_report.h"
+
+#include <cstdio>
+
+namespace bench {
+
+std::string endLine(const std::string& name, const EndReport& end) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(end.time) / kSecond);
+  return "[" + name + " ended: " + end.how + (end.why.empty() ? "" : ", ") + end.why + ", at " + time + " s]";
+}
+
+}  // namespace bench
