@@ -34,7 +34,21 @@ tcflag_t parityFlags(char parity) {
   }
 }
 
+constexpr uint32_t kUartClockRate = 115200;  // 1.8432 MHz over 16 clocks a bit
+
 }  // namespace
+
+LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr) {
+  // Line control bits 3 to 5: parity enable, even, stick.
+  static constexpr char kParity[8] = {'N', 'O', 'N', 'E', 'N', 'M', 'N', 'S'};
+  return {kUartClockRate / divisor, 5 + (lcr & 0x03), kParity[(lcr >> 3) & 0x07], (lcr & 0x04) ? 2 : 1};
+}
+
+bool encodeLineFormat(termios& line, const LineFormat& format) {
+  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  line.c_cflag |= characterSize(format.dataBits) | parityFlags(format.parity) | (format.stopBits == 2 ? CSTOPB : 0);
+  return cfsetspeed(&line, format.speed) == 0;
+}
 
 bool makeRawLine(int fd) {
   termios line{};
@@ -49,9 +63,7 @@ bool makeRawLine(int fd) {
 bool applyLineFormat(int fd, const LineFormat& format) {
   termios line{};
   if (tcgetattr(fd, &line) != 0) return false;
-  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
-  line.c_cflag |= characterSize(format.dataBits) | parityFlags(format.parity) | (format.stopBits == 2 ? CSTOPB : 0);
-  bool named = cfsetspeed(&line, format.speed) == 0;
+  bool named = encodeLineFormat(line, format);
   if (tcsetattr(fd, TCSANOW, &line) != 0) return false;
   return named || setCustomSpeed(fd, format.speed);
 }

@@ -10,10 +10,16 @@
 //   the C library names (cfsetspeed) are set through termios; others, such as
 //   7200 and 3600, through the kernel's termios2 with BOTHER.
 //
+//   lineFormatOf(divisor, lcr)      a UART's divisor latch and line control
+//                                   as a format (divisor not 0)
+//   encodeLineFormat(line, format)  the format's flags and speed in `line`;
+//                                   false when the speed has no name
 //   makeRawLine(fd)                 false with errno when the tty refuses
 //   applyLineFormat(fd, format)     false with errno when the tty refuses
 //   setCustomSpeed(fd, speed)       termios2's BOTHER speed, both directions
 #include <cstdint>
+
+struct termios;
 
 namespace platform {
 
@@ -25,6 +31,8 @@ struct LineFormat {
   bool operator==(const LineFormat&) const = default;
 };
 
+LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr);
+bool encodeLineFormat(termios& line, const LineFormat& format);
 bool makeRawLine(int fd);
 bool applyLineFormat(int fd, const LineFormat& format);
 bool setCustomSpeed(int fd, uint32_t speed);

@@ -14,18 +14,12 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t kUartClockRate = 115200;  // 1.8432 MHz over 16 clocks a bit
 constexpr uint8_t kDataReady = 0x01, kTransmitterEmpty = 0x60;
 constexpr uint8_t kDtr = 0x01, kRts = 0x02, kModemControlBits = 0x1F;
 constexpr uint8_t kNoInterrupt = 0x01, kFifosOn = 0xC0;
 
 // A failure that means the device is gone, not one it does not support.
 bool deviceGone(int problem) { return problem != ENOTTY && problem != EINVAL; }
-
-LineFormat formatOf(uint16_t divisor, uint8_t lcr) {
-  static constexpr char kParity[8] = {'N', 'O', 'N', 'E', 'N', 'M', 'N', 'S'};
-  return {kUartClockRate / divisor, 5 + (lcr & 0x03), kParity[(lcr >> 3) & 0x07], (lcr & 0x04) ? 2 : 1};
-}
 
 }  // namespace
 
@@ -167,7 +161,7 @@ void TtyUart::fifoControl(uint8_t value) {
 void TtyUart::lineChanged() {
   uint16_t divisor = static_cast<uint16_t>(dlm_ << 8 | dll_);
   if (divisor == 0 || silent()) return;
-  LineFormat format = formatOf(divisor, lcr_);
+  LineFormat format = lineFormatOf(divisor, lcr_);
   if (format == applied_) return;
   if (!applyLineFormat(fd_, format) && deviceGone(errno)) return goSilent();
   applied_ = format;
