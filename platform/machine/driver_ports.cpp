@@ -24,7 +24,7 @@ int comSlotOf(uint16_t port) {
 std::string optionFor(uint16_t port) {
   if (port == kPrinterData || port == kPrinterStatus) return std::string(kLpt1Option) + " /dev/parportN";
   if (int com = comSlotOf(port); com >= 0) return comOption(com) + " DEVICE";
-  if (port == kInterruptMask) return "one of --com1 to --com4";
+  if (port == kInterruptMask) return "--com1 DEVICE (or --com2 to --com4)";
   if (port == kKeyboardData) return std::string(kKeyboardOption) + " /dev/ttyN";
   return "";
 }
