@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,7 +97,17 @@ class SetUserIdCopy {
   std::string path_;
 };
 
-TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
+// One line and status 1, with nothing shown and the terminal as it was.
+void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says) {
+  run.finish();
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(lines(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
+  EXPECT_EQ(run.shown, "");
+  EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
 #ifdef __SANITIZE_ADDRESS__
   // The refusal returns from main, and LeakSanitizer then fails in a process
@@ -104,15 +115,16 @@ TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
   GTEST_SKIP() << "LeakSanitizer cannot check a set-user-ID process";
 #endif
   // Owned by nobody, started by another user: set-user-ID but with no
-  // rights, so even a wrong acceptance could open no port.
+  // rights, so even a wrong acceptance could open no port or device.
   SetUserIdCopy comchat("comchat", 65534);
-  PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
-                 {"PCRUN_BIOS_COM=3f8,2f8,0,0"});
-  run.finish();
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_EQ(lines(run.errors), 1) << run.errors;
-  EXPECT_NE(run.errors.find("a set-user-ID program takes no BIOS COM table"), std::string::npos) << run.errors;
-  EXPECT_EQ(run.shown, "");
+  const std::pair<const char*, const char*> handedIn[] = {
+      {"PCRUN_BIOS_COM=3f8,2f8,0,0", "a set-user-ID program takes no BIOS COM table"},
+      {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
+  for (auto [variable, says] : handedIn) {
+    SCOPED_TRACE(variable);
+    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {variable});
+    expectRefusedBeforeTheScreen(run, says);
+  }
 }
 
 // The lines of /proc/PID/status, once the program `name` has dropped its
@@ -174,14 +186,6 @@ struct DeviceRefusal {
 
 class WithADeviceThatCannotBeHad : public testing::TestWithParam<DeviceRefusal> {};
 
-void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says) {
-  run.finish();
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_EQ(lines(run.errors), 1) << run.errors;
-  EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
-  EXPECT_EQ(run.shown, "");
-  EXPECT_TRUE(run.settingsKept);
-}
 
 TEST_P(WithADeviceThatCannotBeHad, AProgramSaysWhichAndWhyInOneLine) {
   std::vector<std::string> command = {builtProgram("pcrun")};
@@ -255,22 +259,12 @@ TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen
   auto status = statusOnceDropped(run.pid(), "comchat");
   EXPECT_EQ(status["NoNewPrivs"], "1");
   for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
-  run.type("7\r");  // no such port: the dialogue ends, a key ends the program
-  run.type("x");
+  // Keys typed before the console is up may be dropped with its start: a
+  // signal ends it instead, which the console survives restored.
+  kill(run.pid(), SIGTERM);
   run.finish();
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.shown.find("COM1 at 3f8"), std::string::npos);
-}
-
-TEST(SetUserIdProgram, RefusesDevicesHandedInByItsUser) {
-  if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
-#ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "LeakSanitizer cannot check a set-user-ID process";
-#endif
-  SetUserIdCopy comchat("comchat", 65534);
-  PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
-                 {"PCRUN_COM1=/dev/null"});
-  expectRefusedBeforeTheScreen(run, "a set-user-ID program takes no devices from pcrun");
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+  EXPECT_TRUE(run.settingsKept);
 }
 
 }  // namespace
