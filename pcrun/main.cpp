@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
       biosCom = argv[++i];
     } else if (std::string* device = deviceOption(devices, arg)) {
       if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(arg + " needs a device (see pcrun --help)");
+      if (!device->empty()) return fail(arg + " given twice");
       *device = argv[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option " + arg + " (see pcrun --help)");

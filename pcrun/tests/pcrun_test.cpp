@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"MissingValue", "comchat --bios-com", "--bios-com needs a value"},
         BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev"},
         BadCommand{"DeviceMissing", "comchat --com2", "--com2 needs a device"},
+        BadCommand{"OptionTwice", "--lpt1 /dev/parport0 --lpt1 /dev/parport1 cellprog", "--lpt1 given twice"},
         BadCommand{"TableAndDevices", "--bios-com 3f8,0,0,0 --com1 /dev/ttyS0 comchat",
                    "--bios-com is for the raw ports; with device options the table lists the --com slots"}),
     [](const auto& info) { return std::string(info.param.name); });
