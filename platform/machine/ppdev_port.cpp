@@ -7,23 +7,47 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "machine/device_open.h"
 
 namespace platform {
 
+namespace {
+
+// The drivers registered on the port, as the parport layer lists them
+// (/proc/sys/dev/parport/parportN/devices/lp): "lp", or empty.
+std::string driversOn(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::path node = std::filesystem::canonical(path, ignored);
+  std::filesystem::path listed = "/proc/sys/dev/parport/" + node.filename().string() + "/devices";
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(listed, ignored)) {
+    std::string name = entry.path().filename().string();
+    if (name != "active") names += (names.empty() ? "" : ", ") + name;
+  }
+  return names;
+}
+
+std::string claimRefused(const std::string& path, int problem) {
+  if (problem == ENOTTY || problem == EINVAL)
+    return deviceError(path, "not a parallel port of the ppdev driver (/dev/parport0 is one; modprobe ppdev)");
+  if (problem != ENXIO && problem != EBUSY)
+    return deviceError(path, std::string("cannot claim the port: ") + std::strerror(problem));
+  std::string holders = driversOn(path);
+  if (holders.empty())
+    return deviceError(path, "cannot be claimed: no such port, or another driver holds it");
+  return deviceError(path, "held by the driver " + holders + ": free it with `sudo rmmod " + holders +
+                               "` (a line `blacklist lp` in /etc/modprobe.d keeps the printer driver off)");
+}
+
+}  // namespace
+
 std::unique_ptr<PpdevPort> PpdevPort::open(const std::string& path, std::string& error) {
   int fd = openDevice(path, O_RDWR, error);
   if (fd < 0) return nullptr;
   if (ioctl(fd, PPEXCL) != 0 || ioctl(fd, PPCLAIM) != 0) {
-    int problem = errno;
-    if (problem == ENOTTY || problem == EINVAL)
-      error = deviceError(path, "not a parallel port of the ppdev driver (/dev/parport0 is one; modprobe ppdev)");
-    else if (problem == ENXIO || problem == EBUSY)
-      error = deviceError(path, "held by another driver, the printer driver lp for one; free it with "
-                                "`sudo rmmod lp` (and keep lp from loading at boot)");
-    else
-      error = deviceError(path, std::string("cannot claim the port: ") + std::strerror(problem));
+    error = claimRefused(path, errno);
     close(fd);
     return nullptr;
   }
