@@ -11,7 +11,7 @@
 // - Data register writes are PPWDATA, its reads PPRDATA (the latched byte,
 //   the port driving its data lines forward); status register reads are
 //   PPRSTATUS. Writes to the status register do nothing, as on the port.
-// - An ioctl that fails mid-run is reported through `failed`: the lines
+// - An ioctl that fails mid-run is reported through failure(): the lines
 //   can no longer be trusted.
 //
 // Calls:
