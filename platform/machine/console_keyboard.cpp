@@ -14,8 +14,6 @@
 namespace platform {
 
 namespace {
-constexpr uint8_t kSetIndicators = 0xED, kSetTypematic = 0xF3, kResend = 0xFE;
-constexpr uint8_t kFirstCommand = kSetIndicators;
 constexpr uint8_t kLights = LED_SCR | LED_NUM | LED_CAP;
 }  // namespace
 
@@ -41,20 +39,13 @@ std::unique_ptr<ConsoleKeyboard> ConsoleKeyboard::open(const std::string& path, 
 ConsoleKeyboard::~ConsoleKeyboard() { close(fd_); }
 
 void ConsoleKeyboard::write(uint8_t byte) {
-  if (byte == kResend) return;
-  if (awaiting_ != Awaiting::Nothing && byte < kFirstCommand) {
-    Awaiting command = awaiting_;
-    awaiting_ = Awaiting::Nothing;
-    return argument(command, byte);
-  }
-  awaiting_ = byte == kSetIndicators ? Awaiting::Indicators
-              : byte == kSetTypematic ? Awaiting::Typematic
-                                      : Awaiting::Nothing;
+  if (std::optional<KeyboardSetting> setting = commands_.take(byte)) carryOut(*setting);
 }
 
-void ConsoleKeyboard::argument(Awaiting command, uint8_t value) {
+void ConsoleKeyboard::carryOut(const KeyboardSetting& setting) {
   if (!failure_.empty()) return;
-  if (command == Awaiting::Indicators) {
+  uint8_t value = setting.argument;
+  if (setting.kind == KeyboardSetting::Kind::Indicators) {
     if (ioctl(fd_, KDSETLED, static_cast<unsigned long>(value & kLights)) != 0)
       failure_ = deviceError(path_, std::string("KDSETLED refused: ") + std::strerror(errno));
   } else {

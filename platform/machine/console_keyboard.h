@@ -4,14 +4,11 @@
 // through its console calls (linux/kd.h) instead of over the keyboard cable.
 //
 // Principles of operation:
-// - The bytes are read as an AT keyboard reads them: F3 (typematic) and ED
-//   (indicators) wait for an argument; the argument of F3 becomes KDKBDREP
-//   (its delay in ms, its period 1000 / rate, see keyboard/typematic.h), the
-//   argument of ED becomes KDSETLED (bit 0 Scroll, 1 Num, 2 Caps Lock, the
-//   same bits on both). A command byte (ED or above) in place of an
-//   argument gives the pending command up and is taken as a command; FE
-//   (resend) leaves the wait in place; a byte below ED with no command
-//   pending, and the other commands, change nothing here.
+// - The bytes are read as an AT keyboard reads them (keyboard_commands.h):
+//   the argument of F3 becomes KDKBDREP (its delay in ms, its period
+//   1000 / rate, see keyboard/typematic.h), the argument of ED becomes
+//   KDSETLED (bit 0 Scroll, 1 Num, 2 Caps Lock, the same bits on both).
+//   Other bytes change nothing here.
 // - open() checks that the device is a virtual console (KDGETLED) and that
 //   the kernel lets this process set the typematic rate (KDKBDREP with
 //   zeros, which reads the rate and changes nothing): it takes
@@ -26,6 +23,8 @@
 #include <memory>
 #include <string>
 
+#include "keyboard/keyboard_commands.h"
+
 namespace platform {
 
 class ConsoleKeyboard {
@@ -39,13 +38,12 @@ class ConsoleKeyboard {
   const std::string& failure() const { return failure_; }
 
  private:
-  enum class Awaiting : uint8_t { Nothing, Indicators, Typematic };
   ConsoleKeyboard(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  void argument(Awaiting command, uint8_t value);
+  void carryOut(const KeyboardSetting& setting);
 
   int fd_;
   std::string path_;
-  Awaiting awaiting_ = Awaiting::Nothing;
+  KeyboardCommands commands_;
   std::string failure_;
 };
 
