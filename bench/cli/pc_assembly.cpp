@@ -9,7 +9,7 @@
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/interrupt_controller/interrupt_mask.h"
 #include "devices/keyboard/keyboard_port.h"
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 #include "devices/printer_port/printer_port.h"
 #include "scripts/frame_script.h"
 #include "scripts/key_script.h"
@@ -44,8 +44,8 @@ void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& 
 std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
   auto light = [&](uint8_t bit) { return (keyboard.lights() & bit) ? "on " : "off"; };
   char rate[32], delay[32];
-  std::snprintf(delay, sizeof delay, "delay %d ms", typematicDelayMs(keyboard.typematic()));
-  int tenths = typematicRateTenths(keyboard.typematic());
+  std::snprintf(delay, sizeof delay, "delay %d ms", platform::typematicDelayMs(keyboard.typematic()));
+  int tenths = platform::typematicRateTenths(keyboard.typematic());
   std::snprintf(rate, sizeof rate, "rate %d.%d cps", tenths / 10, tenths % 10);
   return {"keyboard",
           std::string("Scroll ") + light(AtKeyboard::kScrollLock),

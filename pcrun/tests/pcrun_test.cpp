@@ -54,13 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"ThreeWords", "--bios-com 3f8,2f8,0 comchat", "four hexadecimal words"},
         BadCommand{"NotHexadecimal", "--bios-com 3f8,2f8,0,xyz comchat", "'xyz'"},
         BadCommand{"MissingValue", "comchat --bios-com", "--bios-com needs a value"},
-        BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev"}),
+        BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev"},
+        BadCommand{"DeviceMissing", "comchat --com2", "--com2 needs a device"},
+        BadCommand{"OptionTwice", "--lpt1 /dev/parport0 --lpt1 /dev/parport1 cellprog", "--lpt1 given twice"},
+        BadCommand{"TableAndDevices", "--bios-com 3f8,0,0,0 --com1 /dev/ttyS0 comchat",
+                   "--bios-com is for the raw ports; with device options the table lists the --com slots"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Pcrun, HelpNamesTheOptionAndThePrograms) {
+TEST(Pcrun, HelpNamesTheOptionsAndThePrograms) {
   Said said = pcrun("--help");
   EXPECT_EQ(said.status, 0);
-  EXPECT_NE(said.text.find("--bios-com W1,W2,W3,W4"), std::string::npos);
+  for (const char* option : {"--bios-com W1,W2,W3,W4", "--lpt1 /dev/parportN", "--com1 .. --com4 DEVICE",
+                             "--keyboard /dev/ttyN", "group lp", "dialout", "CAP_SYS_TTY_CONFIG"})
+    EXPECT_NE(said.text.find(option), std::string::npos) << option;
   EXPECT_NE(said.text.find("cellprog, comchat, comwatch, lptrecv or kbdset"), std::string::npos);
 }
 

@@ -16,12 +16,16 @@ bool failed(std::string& error, const char* step) {
 
 }  // namespace
 
-bool dropPrivileges(std::string& error) {
+bool dropPrivileges(std::string& error, int keep) {
   uid_t user = getuid();
   gid_t group = getgid();
   if (capng_get_caps_process() != 0) return failed(error, "reading the capabilities");
   bool changesBounds = capng_have_capability(CAPNG_EFFECTIVE, CAP_SETPCAP);
   capng_clear(CAPNG_SELECT_ALL);
+  if (keep != kNoCapability &&
+      capng_update(CAPNG_ADD, static_cast<capng_type_t>(CAPNG_EFFECTIVE | CAPNG_PERMITTED | CAPNG_BOUNDING_SET),
+                   static_cast<unsigned>(keep)) != 0)
+    return failed(error, "keeping the capability its devices need");
   if (user != geteuid() || group != getegid()) {
     int flags = CAPNG_DROP_SUPP_GRP | CAPNG_CLEAR_AMBIENT | (changesBounds ? CAPNG_CLEAR_BOUNDING : 0);
     if (capng_change_id(static_cast<int>(user), static_cast<int>(group), static_cast<capng_flags_t>(flags)) != 0)

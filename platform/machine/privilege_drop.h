@@ -9,12 +9,17 @@
 //   dropped, the bounding set too where the process may change it.
 // - Either way no-new-privileges is set, so nothing the process could start
 //   regains them.
+// - `keep`, when not kNoCapability, is the one capability a process started
+//   as root keeps (effective, permitted and bounding): one its devices check
+//   at every call, not only when opened.
 //
-//   dropPrivileges(error)  false and one line in `error` when a step failed
+//   dropPrivileges(error, keep)  false and one line in `error` when a step failed
 #include <string>
 
 namespace platform {
 
-bool dropPrivileges(std::string& error);
+inline constexpr int kNoCapability = -1;
+
+bool dropPrivileges(std::string& error, int keep = kNoCapability);
 
 }  // namespace platform

@@ -1,17 +1,16 @@
 #pragma once
-// A real PC: the program's ports reached with the processor's in and out
-// instructions, the BIOS COM table of this machine, the monotonic clock, and
-// the user's terminal as the console.
+// A real PC: the program's ports (raw, or mapped onto the kernel's drivers),
+// the monotonic clock, and the user's terminal as the console.
 //
 // Principles of operation:
 // - Everything that needs privileges happens first, before any port is
-//   touched: open() reads the BIOS table (when the program uses it) and
-//   grants the ports; the privileges are dropped next, and only then is the
+//   touched: the PortAccess is opened (ports granted or devices opened, the
+//   BIOS table made); the privileges are dropped next, and only then is the
 //   console opened.
-// - Port accesses go straight to the hardware, one byte each, in program
-//   order; only delay() spaces them.
+// - Port accesses go to the PortAccess, one byte each, in program order;
+//   only delay() spaces them.
 // - Console calls go to the ConsoleDevice; the process end restores the
-//   terminal before it exits.
+//   terminal and releases the ports' devices before it exits.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,23 +18,21 @@
 
 #include "machine/console_device.h"
 #include "machine/machine.h"
-#include "machine/port_needs.h"
+#include "machine/port_access.h"
 
 namespace platform {
 
-class RealMachine final : public Machine {
+class RealMachine final : public Machine, private PortHost {
  public:
-  // The table and the ports; nullptr and one line in `error` when the
-  // process may not have them. No port has been touched either way.
-  static RealMachine* open(const PortNeeds& needs, std::string& error);
+  explicit RealMachine(std::unique_ptr<PortAccess> ports);
   // The console, once the privileges are gone; false and one line in
   // `error` when there is none (the terminal is then left as it was).
   bool openConsole(std::string& error);
 
-  uint8_t inportb(uint16_t port) override;
-  void outportb(uint16_t port, uint8_t value) override;
+  uint8_t inportb(uint16_t port) override { return ports_->in(port); }
+  void outportb(uint16_t port, uint8_t value) override { ports_->out(port, value); }
   void delay(uint16_t ms) override;
-  const uint16_t* biosComTable() override { return biosCom_; }
+  const uint16_t* biosComTable() override { return ports_->biosComTable(); }
   int readKey() override;
   bool keyWaiting() override;
   Screen& screen() override { return screen_; }
@@ -43,11 +40,11 @@ class RealMachine final : public Machine {
   void standardOutput(std::string_view bytes) override;
 
  private:
-  RealMachine();
   void recordEnd(EndHow how, int status) override;
+  bool takeTypedKey() override;
+  void beforeStop() override;
 
-  // Zero for a program that does not use the table: it is not read then.
-  uint16_t biosCom_[4] = {0, 0, 0, 0};
+  std::unique_ptr<PortAccess> ports_;
   Screen screen_;
   std::unique_ptr<ConsoleDevice> console_;
 };

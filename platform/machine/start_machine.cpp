@@ -1,11 +1,17 @@
 #include <errno.h>
+#include <linux/capability.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "machine/bench_machine.h"
+#include "machine/device_map.h"
+#include "machine/driver_ports.h"
 #include "machine/privilege_drop.h"
+#include "machine/raw_ports.h"
 #include "machine/real_machine.h"
 
 namespace platform {
@@ -25,16 +31,41 @@ Machine* refuse(const std::string& why) {
   return say(why + "; on a real PC it needs root or CAP_SYS_RAWIO, and `pcbench " + name + "` runs it simulated");
 }
 
+// The ports the program runs on: the devices pcrun mapped, or the raw ports.
+// `keep` is the capability those devices need at every call.
+std::unique_ptr<PortAccess> openPorts(const PortNeeds& needs, int& keep) {
+  std::string error;
+  DeviceMap devices = takeDeviceMap();
+  if (devices.empty()) {
+    std::unique_ptr<PortAccess> raw = RawPorts::open(needs, error);
+    if (raw == nullptr) refuse(error);
+    return raw;
+  }
+  // A set-user-ID program would open whatever device its user names.
+  if (getauxval(AT_SECURE)) {
+    say("a set-user-ID program takes no devices from pcrun (start pcrun as the user who may open them)");
+    return nullptr;
+  }
+  std::unique_ptr<DriverPorts> drivers = DriverPorts::open(devices, error);
+  if (drivers == nullptr) say(error);
+  if (drivers != nullptr && drivers->keepsConsoleRight()) keep = CAP_SYS_TTY_CONFIG;
+  return drivers;
+}
+
 Machine* start(const PortNeeds& needs) {
   std::string error;
   if (BenchMachine* bench = BenchMachine::attach()) {
     // The bench needs no privileges: a set-user-ID program keeps none.
     return dropPrivileges(error) ? bench : say(error);
   }
-  RealMachine* real = RealMachine::open(needs, error);
-  if (real == nullptr) return refuse(error);
-  if (!dropPrivileges(error) || !real->openConsole(error)) return say(error);
-  return real;
+  int keep = kNoCapability;
+  std::unique_ptr<PortAccess> ports = openPorts(needs, keep);
+  if (ports == nullptr) return nullptr;
+  if (!dropPrivileges(error, keep)) return say(error);
+  static std::unique_ptr<RealMachine> real;
+  real = std::make_unique<RealMachine>(std::move(ports));
+  if (!real->openConsole(error)) return say(error);
+  return real.get();
 }
 
 }  // namespace

@@ -54,15 +54,15 @@ void AtKeyboard::command(Time t, uint8_t code) {
     case kDisable:
       send(t, kAck);
       scanning_ = false;
-      typematic_ = kDefaultTypematic;
+      typematic_ = platform::kDefaultTypematic;
       break;
     case kSetDefaults:
       send(t, kAck);
-      typematic_ = kDefaultTypematic;
+      typematic_ = platform::kDefaultTypematic;
       break;
     case kReset:
       send(t, kAck);
-      typematic_ = kDefaultTypematic;
+      typematic_ = platform::kDefaultTypematic;
       lights_ = 0;
       scanCodeSet_ = 2;
       scanning_ = true;

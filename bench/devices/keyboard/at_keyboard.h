@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "core/time.h"
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 
 namespace bench {
 
@@ -87,7 +87,7 @@ class AtKeyboard {
 
   Time replyTime_, selfTest_;
 
-  uint8_t typematic_ = kDefaultTypematic;
+  uint8_t typematic_ = platform::kDefaultTypematic;
   uint8_t lights_ = 0;
   int scanCodeSet_ = 2;
   bool scanning_ = true;

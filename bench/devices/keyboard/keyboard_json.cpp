@@ -46,8 +46,8 @@ std::string KeyboardController::toJson() const {
   record["controller_received"] = controllerReceived;
   record["controller_replies"] = timedBytes(controllerReplies_);
   record["misuse"] = misuse;
-  record["typematic"] = {{"delay_ms", typematicDelayMs(kb.typematic())},
-                         {"rate_cps", typematicRateTenths(kb.typematic()) / 10.0}};
+  record["typematic"] = {{"delay_ms", platform::typematicDelayMs(kb.typematic())},
+                         {"rate_cps", platform::typematicRateTenths(kb.typematic()) / 10.0}};
   record["lights"] = {{"scroll_lock", (kb.lights() & AtKeyboard::kScrollLock) != 0},
                       {"num_lock", (kb.lights() & AtKeyboard::kNumLock) != 0},
                       {"caps_lock", (kb.lights() & AtKeyboard::kCapsLock) != 0}};

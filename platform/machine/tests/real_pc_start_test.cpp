@@ -3,10 +3,13 @@
 // a program that uses no ports shows what the start leaves of root's rights.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,7 +99,17 @@ class SetUserIdCopy {
   std::string path_;
 };
 
-TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
+// One line and status 1, with nothing shown and the terminal as it was.
+void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says) {
+  run.finish();
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(lines(run.errors), 1) << run.errors;
+  EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
+  EXPECT_EQ(run.shown, "");
+  EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
   if (geteuid() != 0) GTEST_SKIP() << "making a set-user-ID copy needs root";
 #ifdef __SANITIZE_ADDRESS__
   // The refusal returns from main, and LeakSanitizer then fails in a process
@@ -104,20 +117,21 @@ TEST(SetUserIdProgram, RefusesABiosComTableHandedInByItsUser) {
   GTEST_SKIP() << "LeakSanitizer cannot check a set-user-ID process";
 #endif
   // Owned by nobody, started by another user: set-user-ID but with no
-  // rights, so even a wrong acceptance could open no port.
+  // rights, so even a wrong acceptance could open no port or device.
   SetUserIdCopy comchat(builtProgram("comchat"), 65534);
-  PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
-                 {"PCRUN_BIOS_COM=3f8,2f8,0,0"});
-  run.finish();
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_EQ(lines(run.errors), 1) << run.errors;
-  EXPECT_NE(run.errors.find("a set-user-ID program takes no BIOS COM table"), std::string::npos) << run.errors;
-  EXPECT_EQ(run.shown, "");
+  const std::pair<const char*, const char*> handedIn[] = {
+      {"PCRUN_BIOS_COM=3f8,2f8,0,0", "a set-user-ID program takes no BIOS COM table"},
+      {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
+  for (auto [variable, says] : handedIn) {
+    SCOPED_TRACE(variable);
+    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {variable});
+    expectRefusedBeforeTheScreen(run, says);
+  }
 }
 
-// The lines of /proc/PID/status, once the program has dropped its rights
-// (no-new-privileges is the last step) and waits for a key.
-std::map<std::string, std::string> statusOnceDropped(pid_t pid) {
+// The lines of /proc/PID/status, once the program `name` has dropped its
+// rights (no-new-privileges is the last step) and waits for a key.
+std::map<std::string, std::string> statusOnceDropped(pid_t pid, const std::string& name = "key_echo") {
   std::map<std::string, std::string> fields;
   for (int tries = 0; tries < 500; ++tries) {
     fields.clear();
@@ -129,7 +143,7 @@ std::map<std::string, std::string> statusOnceDropped(pid_t pid) {
       value.erase(0, value.find_first_not_of(" \t"));
       fields[line.substr(0, colon)] = value;
     }
-    if (fields["Name"] == "key_echo" && fields["NoNewPrivs"] == "1") return fields;
+    if (fields["Name"] == name && fields["NoNewPrivs"] == "1") return fields;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return fields;
@@ -161,6 +175,98 @@ TEST(PrivilegeDrop, ASetUserIdRootProgramGoesBackToItsUserWithoutGroups) {
   run.type("q\r");
   run.finish();
   EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+// pcrun's device options: a device that cannot be had is one line and
+// status 1 before the screen is switched.
+struct DeviceRefusal {
+  const char* name;
+  std::vector<std::string> arguments;  // after pcrun
+  const char* says;
+  friend void PrintTo(const DeviceRefusal& r, std::ostream* os) { *os << r.name; }
+};
+
+class WithADeviceThatCannotBeHad : public testing::TestWithParam<DeviceRefusal> {};
+
+
+TEST_P(WithADeviceThatCannotBeHad, AProgramSaysWhichAndWhyInOneLine) {
+  std::vector<std::string> command = {builtProgram("pcrun")};
+  command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  PtyProcess run(command);
+  expectRefusedBeforeTheScreen(run, GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, WithADeviceThatCannotBeHad,
+    testing::Values(
+        DeviceRefusal{"ComOnNoTty", {"--com1", "/dev/null", "comchat"}, "comchat: /dev/null: not a terminal"},
+        DeviceRefusal{"ComMissing", {"--com2", "/dev/ttyNoSuch", "comwatch"},
+                      "comwatch: /dev/ttyNoSuch: no such device"},
+        DeviceRefusal{"LptOnNoParallelPort", {"--lpt1", "/dev/null", "cellprog"},
+                      "cellprog: /dev/null: not a parallel port of the ppdev driver"},
+        DeviceRefusal{"KeyboardOnNoConsole", {"--keyboard", "/dev/null", "kbdset"},
+                      "kbdset: /dev/null: not a virtual console"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pseudo-terminal standing in for a serial port.
+class PseudoSerialPort {
+ public:
+  PseudoSerialPort() {
+    if (openpty(&far_, &near_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    path_ = ttyname(near_);
+  }
+  ~PseudoSerialPort() {
+    close(far_);
+    close(near_);
+  }
+  const std::string& path() const { return path_; }
+  int near() const { return near_; }
+
+ private:
+  int far_ = -1, near_ = -1;
+  std::string path_;
+};
+
+TEST(WithADevice, ASerialPortOfAGroupTheUserIsNotInIsRefusedNamingTheGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving the port to a group needs root";
+  PseudoSerialPort port;
+  constexpr gid_t kDialout = 20;
+  ASSERT_EQ(chown(port.path().c_str(), 0, kDialout), 0);
+  ASSERT_EQ(chmod(port.path().c_str(), 0660), 0);
+  PtyProcess run(unprivileged({builtProgram("pcrun"), "--com1", port.path(), "comchat"}));
+  expectRefusedBeforeTheScreen(
+      run, port.path() + ": permission denied: it needs the group dialout (sudo usermod -aG dialout $USER");
+}
+
+TEST(WithADevice, ASerialPortAnotherProgramHoldsIsBusy) {
+  PseudoSerialPort port;
+  ASSERT_EQ(flock(port.near(), LOCK_EX | LOCK_NB), 0);  // as picocom or minicom hold theirs
+  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "comchat"});
+  expectRefusedBeforeTheScreen(run, port.path() + ": busy");
+}
+
+TEST(WithADevice, APortNoOptionMapsEndsTheProgramInOneLineWithTheTerminalRestored) {
+  PseudoSerialPort port;
+  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "cellprog"});
+  run.finish();
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.errors, "cellprog: port 0x378 was written, which needs pcrun --lpt1 /dev/parportN\n");
+  EXPECT_TRUE(run.settingsKept);
+}
+
+TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  PseudoSerialPort port;
+  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "comchat"});
+  auto status = statusOnceDropped(run.pid(), "comchat");
+  EXPECT_EQ(status["NoNewPrivs"], "1");
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  // Keys typed before the console is up may be dropped with its start: a
+  // signal ends it instead, which the console survives restored.
+  kill(run.pid(), SIGTERM);
+  run.finish();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
+  EXPECT_TRUE(run.settingsKept);
 }
 
 }  // namespace

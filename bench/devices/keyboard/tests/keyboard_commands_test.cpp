@@ -1,7 +1,7 @@
 // The AT keyboard's command set, driven through the controller's data port.
 #include <gtest/gtest.h>
 
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 #include "keyboard_test_support.h"
 
 namespace bench {
@@ -16,8 +16,8 @@ class KeyboardCommands : public ::testing::Test {
  protected:
   const AtKeyboard& keyboard() const { return kbc.keyboard(); }
   Bytes replies() const { return bytesOf(keyboard().sent()); }
-  int delayMs() const { return typematicDelayMs(keyboard().typematic()); }
-  int rateTenths() const { return typematicRateTenths(keyboard().typematic()); }
+  int delayMs() const { return platform::typematicDelayMs(keyboard().typematic()); }
+  int rateTenths() const { return platform::typematicRateTenths(keyboard().typematic()); }
 
   KeyboardController kbc{kTestTiming};
 };
@@ -145,7 +145,7 @@ TEST_F(KeyboardCommands, CommandInPlaceOfAnArgumentIsCarriedOut) {
   writeBytes(kbc, {0xF3, 0xED, 0x02});
   EXPECT_EQ(replies(), (Bytes{0xFA, 0xFA, 0xFA}));
   EXPECT_EQ(keyboard().lights(), AtKeyboard::kNumLock);
-  EXPECT_EQ(keyboard().typematic(), kDefaultTypematic);
+  EXPECT_EQ(keyboard().typematic(), platform::kDefaultTypematic);
 
   writeBytes(kbc, {0xED, 0xF2, 0x07}, 10 * kSecond);
   EXPECT_EQ(replies(), (Bytes{0xFA, 0xFA, 0xFA, 0xFA, 0xFA, 0xAB, 0x83, 0xFE}));

@@ -2,7 +2,7 @@
 // and the forecasts the bench hands out for them.
 #include <gtest/gtest.h>
 
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 #include "keyboard_test_support.h"
 
 namespace bench {
@@ -71,8 +71,8 @@ TEST(KeyboardStatus, ByteWrittenWhileTheInputBufferIsFullIsLostAndRecorded) {
   kbc.write(kData, 0x01, 20 * kMs);
 
   EXPECT_EQ(bytesOf(kbc.keyboard().received()), (std::vector<uint8_t>{0xF3, 0x01}));
-  EXPECT_EQ(typematicDelayMs(kbc.keyboard().typematic()), 250);
-  EXPECT_EQ(typematicRateTenths(kbc.keyboard().typematic()), 267);
+  EXPECT_EQ(platform::typematicDelayMs(kbc.keyboard().typematic()), 250);
+  EXPECT_EQ(platform::typematicRateTenths(kbc.keyboard().typematic()), 267);
   EXPECT_TRUE(kbc.controllerReplies().empty());
   ASSERT_EQ(kbc.misuse().size(), 2u);
   EXPECT_EQ(kbc.misuse()[0].write, (PortByte{500 * kUs, kData, 0x64}));

@@ -11,14 +11,17 @@
 //   typematicDelayMs(argument)     250, 500, 750 or 1000
 //   typematicRateTenths(argument)  the table's rate in tenths of a character
 //                                  per second (300 for 30.0 .. 20 for 2.0)
+//   typematicPeriodMs(argument)    1000 / that rate, whole milliseconds
+//                                  (33 for 30.0 .. 500 for 2.0)
 #include <cstdint>
 
-namespace bench {
+namespace platform {
 
 // The power-up setting: 500 ms, 10.9 characters per second.
 inline constexpr uint8_t kDefaultTypematic = 0x2B;
 
 int typematicDelayMs(uint8_t argument);
 int typematicRateTenths(uint8_t argument);
+int typematicPeriodMs(uint8_t argument);
 
-}  // namespace bench
+}  // namespace platform

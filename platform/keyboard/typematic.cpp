@@ -1,8 +1,8 @@
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 
 #include <array>
 
-namespace bench {
+namespace platform {
 
 namespace {
 
@@ -20,4 +20,6 @@ int typematicDelayMs(uint8_t argument) { return 250 * (((argument >> 5) & 0x03) 
 
 int typematicRateTenths(uint8_t argument) { return kRateTenths[argument & 0x1F]; }
 
-}  // namespace bench
+int typematicPeriodMs(uint8_t argument) { return 10000 / typematicRateTenths(argument); }
+
+}  // namespace platform

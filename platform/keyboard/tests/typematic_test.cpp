@@ -1,10 +1,11 @@
-#include "devices/keyboard/typematic.h"
+#include "keyboard/typematic.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
-namespace bench {
+namespace platform {
 namespace {
 
 struct TypematicCase {
@@ -45,5 +46,15 @@ TEST(Typematic, EveryRateFollowsThePeriodFormula) {
   }
 }
 
+// The period handed to the kernel's keyboard calls: 1000 ms over the rate,
+// so 0x64 asks for 50 ms, which the kernel's AT keyboard driver sends as 0x64.
+TEST(Typematic, PeriodIsTheRatesReciprocalInMilliseconds) {
+  const std::pair<uint8_t, int> cases[] = {{0x64, 50}, {0x00, 33}, {0x1F, 500}, {0x2B, 91}, {0x11, 149}, {0x17, 250}};
+  for (auto [argument, periodMs] : cases) {
+    SCOPED_TRACE(argument);
+    EXPECT_EQ(typematicPeriodMs(argument), periodMs);
+  }
+}
+
 }  // namespace
-}  // namespace bench
+}  // namespace platform

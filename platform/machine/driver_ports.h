@@ -1,0 +1,66 @@
+#pragma once
+// The program's ports mapped onto the kernel's drivers, as pcrun's options
+// name the devices (device_map.h); no privileges needed.
+//
+// Principles of operation:
+// - The map, port by port:
+//     0x378, 0x379       --lpt1: the printer port's data and status
+//                        registers through ppdev (ppdev_port.h)
+//     base+0 to base+7   --com1 to --com4: a 16550 over a tty (tty_uart.h)
+//                        at the slot's usual base, 3f8, 2f8, 3e8 or 2e8
+//     0x21               with any --com: the interrupt controller's mask, a
+//                        plain register that drives nothing
+//     0x60 writes        --keyboard: the keyboard's commands as the
+//                        console's keyboard calls (console_keyboard.h)
+//     0x64 reads         always: the keyboard controller's status, idle
+//                        (0x14), with bit 1 (input buffer full) set once for
+//                        each key typed on the program's own terminal, which
+//                        the read takes
+// - The BIOS COM table lists exactly the mapped COM slots.
+// - Every device is opened by open(), before the console; the first that
+//   cannot be had is the one line of the refusal.
+// - An access to a port the map does not reach, or a printer port or
+//   keyboard call that fails, ends the program with one line naming the
+//   option it needs (or the failure). A tty that fails only goes silent.
+//
+// Calls:
+//   DriverPorts::open(map, error)  nullptr and one line in `error`
+//   keepsConsoleRight()            the keyboard is mapped: the process must
+//                                  keep CAP_SYS_TTY_CONFIG for its calls
+#include <array>
+#include <memory>
+#include <string>
+
+#include "machine/console_keyboard.h"
+#include "machine/device_map.h"
+#include "machine/port_access.h"
+#include "machine/ppdev_port.h"
+#include "machine/tty_uart.h"
+
+namespace platform {
+
+class DriverPorts final : public PortAccess {
+ public:
+  static std::unique_ptr<DriverPorts> open(const DeviceMap& map, std::string& error);
+
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  void attach(PortHost& host) override { host_ = &host; }
+  void release() override;
+  bool keepsConsoleRight() const { return keyboard_ != nullptr; }
+
+ private:
+  // The UART whose registers hold `port`, and the register's offset.
+  TtyUart* uartAt(uint16_t port, int& offset);
+  bool uartsMapped() const;
+  [[noreturn]] void unmapped(uint16_t port, const char* access);
+  void checkDevices();
+
+  PortHost* host_ = nullptr;
+  std::unique_ptr<PpdevPort> printer_;
+  std::array<std::unique_ptr<TtyUart>, 4> uarts_;
+  std::unique_ptr<ConsoleKeyboard> keyboard_;
+  uint8_t interruptMask_ = 0;
+};
+
+}  // namespace platform

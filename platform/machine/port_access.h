@@ -1,0 +1,51 @@
+#pragma once
+// How a real PC's machine reaches the program's I/O ports: straight through
+// the processor (raw_ports.h) or mapped onto the kernel's drivers
+// (driver_ports.h). The machine around it is the same either way.
+//
+// Principles of operation:
+// - Everything that needs privileges or may be refused is done when the
+//   access is opened, before the console: the ports granted or the devices
+//   opened, and the BIOS COM table made. No port is touched then.
+// - in() and out() are the program's accesses, one byte each, in order.
+// - A mapping that cannot go on (a port it has no device for, a device that
+//   failed) ends the program through the PortHost with one line.
+//
+// Calls:
+//   in(port), out(port, value)  one access
+//   biosComTable()              the four COM base words the program sees
+//   attach(host)                once the console is open
+//   release()                   at the process end: gives devices back
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// What a port mapping may ask of the machine around it.
+class PortHost {
+ public:
+  // A key typed on the program's console was waiting and has been taken.
+  virtual bool takeTypedKey() = 0;
+  // Ends the program: the terminal restored and the devices released first,
+  // then `why` on one line, status 1.
+  [[noreturn]] void stop(const std::string& why);
+
+ protected:
+  ~PortHost() = default;
+  virtual void beforeStop() = 0;
+};
+
+class PortAccess {
+ public:
+  virtual ~PortAccess() = default;
+  virtual uint8_t in(uint16_t port) = 0;
+  virtual void out(uint16_t port, uint8_t value) = 0;
+  const uint16_t* biosComTable() const { return biosCom_; }
+  virtual void attach(PortHost& /*host*/) {}
+  virtual void release() {}
+
+ protected:
+  uint16_t biosCom_[4] = {0, 0, 0, 0};  // zero for a program that does not use it
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "machine/tty_line.h"
+
+#include <termios.h>
+
+namespace platform {
+
+namespace {
+
+tcflag_t characterSize(int dataBits) {
+  switch (dataBits) {
+    case 5:
+      return CS5;
+    case 6:
+      return CS6;
+    case 7:
+      return CS7;
+    default:
+      return CS8;
+  }
+}
+
+tcflag_t parityFlags(char parity) {
+  switch (parity) {
+    case 'O':
+      return PARENB | PARODD;
+    case 'E':
+      return PARENB;
+    case 'M':
+      return PARENB | CMSPAR | PARODD;
+    case 'S':
+      return PARENB | CMSPAR;
+    default:
+      return 0;
+  }
+}
+
+constexpr uint32_t kUartClockRate = 115200;  // 1.8432 MHz over 16 clocks a bit
+
+}  // namespace
+
+LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr) {
+  // Line control bits 3 to 5: parity enable, even, stick.
+  static constexpr char kParity[8] = {'N', 'O', 'N', 'E', 'N', 'M', 'N', 'S'};
+  return {kUartClockRate / divisor, 5 + (lcr & 0x03), kParity[(lcr >> 3) & 0x07], (lcr & 0x04) ? 2 : 1};
+}
+
+bool encodeLineFormat(termios& line, const LineFormat& format) {
+  line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+  line.c_cflag |= characterSize(format.dataBits) | parityFlags(format.parity) | (format.stopBits == 2 ? CSTOPB : 0);
+  return cfsetspeed(&line, format.speed) == 0;
+}
+
+bool makeRawLine(int fd) {
+  termios line{};
+  if (tcgetattr(fd, &line) != 0) return false;
+  cfmakeraw(&line);
+  line.c_cflag |= CLOCAL | CREAD;
+  line.c_cc[VMIN] = 1;
+  line.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &line) == 0;
+}
+
+bool applyLineFormat(int fd, const LineFormat& format) {
+  termios line{};
+  if (tcgetattr(fd, &line) != 0) return false;
+  bool named = encodeLineFormat(line, format);
+  if (tcsetattr(fd, TCSANOW, &line) != 0) return false;
+  return named || setCustomSpeed(fd, format.speed);
+}
+
+}  // namespace platform

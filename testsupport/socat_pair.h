@@ -1,0 +1,31 @@
+#pragma once
+// Two pseudo-terminals joined by socat, a null-modem cable between two
+// programs that open them as serial ports. Taking the pair away (stop())
+// closes both far ends, as pulling the cable out of two USB adapters would.
+//
+//   SocatPair()   starts socat; end(0) and end(1) are the two device paths
+//   stop()        ends socat (SIGTERM) and waits for it
+#include <sys/types.h>
+
+#include <string>
+
+namespace testsupport {
+
+bool socatAvailable();
+
+class SocatPair {
+ public:
+  SocatPair();
+  ~SocatPair();
+  SocatPair(const SocatPair&) = delete;
+  SocatPair& operator=(const SocatPair&) = delete;
+
+  std::string end(int which) const { return folder_ + (which == 0 ? "/a" : "/b"); }
+  void stop();
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace testsupport
