@@ -32,13 +32,31 @@ std::string slurp(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Every folder a test process makes lives in one of its own, removed when
+// the process ends.
+class TestFolders {
+ public:
+  TestFolders()
+      : root_(std::filesystem::temp_directory_path() / ("pcbench-test-" + std::to_string(getpid()))) {}
+  ~TestFolders() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::filesystem::path fresh() {
+    auto folder = root_ / std::to_string(counter_++);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+  }
+
+ private:
+  std::filesystem::path root_;
+  std::atomic<int> counter_{0};
+};
+
 std::filesystem::path freshFolder() {
-  static std::atomic<int> counter{0};
-  auto folder = std::filesystem::temp_directory_path() /
-                ("pcbench-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  return folder;
+  static TestFolders folders;
+  return folders.fresh();
 }
 
 }  // namespace
