@@ -68,6 +68,11 @@ void PtyProcess::drain(int timeoutMs) {
   }
 }
 
+bool PtyProcess::waitFor(const std::string& text) {
+  for (int tries = 0; tries < 500 && shown.find(text) == std::string::npos; ++tries) drain(10);
+  return shown.find(text) != std::string::npos;
+}
+
 void PtyProcess::finish() {
   int waitStatus = 0;
   for (int tries = 0; tries < 1000 && waitpid(pid_, &waitStatus, WNOHANG) == 0; ++tries) drain(10);

@@ -6,6 +6,8 @@
 //                                  are added to this process's
 //   pid()                          the process
 //   type(bytes)                    what the user types
+//   waitFor(text)                  reads the terminal until it shows `text`
+//                                  (false after a few seconds without it)
 //   finish()                       reads the terminal until the process ends
 //   status                         exit status, or 128 + signal
 //   shown                          everything it wrote to the terminal
@@ -26,6 +28,7 @@ class PtyProcess {
   ~PtyProcess();
   pid_t pid() const { return pid_; }
   void type(const std::string& bytes);
+  bool waitFor(const std::string& text);
   void finish();
 
   int status = -1;

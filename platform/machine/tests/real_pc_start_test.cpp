@@ -261,8 +261,8 @@ TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen
   auto status = statusOnceDropped(run.pid(), "comchat");
   EXPECT_EQ(status["NoNewPrivs"], "1");
   for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
-  // Keys typed before the console is up may be dropped with its start: a
-  // signal ends it instead, which the console survives restored.
+  // A signal ends it once its console is up, which leaves the terminal restored.
+  ASSERT_TRUE(run.waitFor("COM1")) << run.shown;
   kill(run.pid(), SIGTERM);
   run.finish();
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
