@@ -12,7 +12,8 @@ using platform::portListText;
 
 struct GrantCase {
   const char* name;
-  PortNeeds needs;
+  std::vector<PortRange> fixed;  // the declaration's ranges
+  bool uartsAtBiosCom;
   uint16_t biosCom[4];
   std::vector<PortRange> granted;
   friend void PrintTo(const GrantCase& c, std::ostream* os) { *os << c.name; }
@@ -22,18 +23,22 @@ class PortsToGrant : public testing::TestWithParam<GrantCase> {};
 
 TEST_P(PortsToGrant, AreTheFixedRangesThenEightRegistersAtEachComBase) {
   const GrantCase& c = GetParam();
-  EXPECT_EQ(portsToGrant(c.needs, c.biosCom), c.granted);
+  PortNeeds needs;
+  needs.ranges = c.fixed;
+  needs.uartsAtBiosCom = c.uartsAtBiosCom;
+  EXPECT_EQ(portsToGrant(needs, c.biosCom), c.granted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PortsToGrant,
-    testing::Values(
-        GrantCase{"FixedOnlyIgnoresTheTable", {{{0x378, 2}, {0x64, 1}}}, {0x3F8, 0x2F8, 0, 0}, {{0x378, 2}, {0x64, 1}}},
-        GrantCase{"UartsAtEveryNonZeroWord", {{{0x21, 1}}, true}, {0x3F8, 0, 0x3E8, 0x2E8},
-                  {{0x21, 1}, {0x3F8, 8}, {0x3E8, 8}, {0x2E8, 8}}},
-        GrantCase{"EmptyTableGivesTheMaskRegisterOnly", {{{0x21, 1}}, true}, {0, 0, 0, 0}, {{0x21, 1}}},
-        GrantCase{"BaseAtTheTopKeepsThePortsThatExist", {{}, true}, {0xFFFC, 0, 0, 0}, {{0xFFFC, 4}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+const GrantCase kGrantCases[] = {
+    {"FixedOnlyIgnoresTheTable", {{0x378, 2}, {0x64, 1}}, false, {0x3F8, 0x2F8, 0, 0}, {{0x378, 2}, {0x64, 1}}},
+    {"UartsAtEveryNonZeroWord", {{0x21, 1}}, true, {0x3F8, 0, 0x3E8, 0x2E8},
+     {{0x21, 1}, {0x3F8, 8}, {0x3E8, 8}, {0x2E8, 8}}},
+    {"EmptyTableGivesTheMaskRegisterOnly", {{0x21, 1}}, true, {0, 0, 0, 0}, {{0x21, 1}}},
+    {"BaseAtTheTopKeepsThePortsThatExist", {}, true, {0xFFFC, 0, 0, 0}, {{0xFFFC, 4}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortsToGrant, testing::ValuesIn(kGrantCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortListText, NamesOnePortOrTheFirstAndLastOfARange) {
   EXPECT_EQ(portListText({{0x60, 1}, {0x3f8, 8}}), "0x60, 0x3f8-0x3ff");
