@@ -48,9 +48,13 @@ class KbdsetTest(unittest.TestCase):
             self.assertEqual(pc.screen(), [""] * 25)
         received = self.assert_commands_then_scroll_lock(events, end)
         # The kernel sends a command with its argument: F3 64 once kbdset has
-        # written 0x64, ED 01 once it has written 0x01, two seconds later.
+        # written 0x64, ED 01 once it has written 0x01, two seconds later
+        # (on the raw ports each byte goes out as written, a second apart).
+        within = [received[1].time - received[0].time, received[3].time - received[2].time]
         gap = received[2].time - received[0].time
-        print(f"gap between F3 64 and ED 01: {gap:.4f} s")
+        print(f"F3 to 64, ED to 01: {within[0]:.4f} s, {within[1]:.4f} s; F3 64 to ED 01: {gap:.4f} s")
+        for pair in within:
+            self.assertLess(pair, 0.5)
         self.assertGreaterEqual(gap, 1.9)
         self.assertLess(gap, 2.5)
 
