@@ -3,13 +3,14 @@ on the raw ports, and through the kernel's ppdev driver."""
 import time
 import unittest
 
+import qemu_trace
 from qemu_pc import GuestPc
 
 CTRL_RIGHT_BRACKET = b"\x1d"
 
 
 def data_register_writes(events):
-    return [e.value for e in events if e.name == "parallel_ioport_write" and e.addr == 0]
+    return qemu_trace.parallel_writes(events, qemu_trace.DATA)
 
 
 def wait_polling(pc, test):
@@ -30,7 +31,7 @@ class LptrecvTest(unittest.TestCase):
             self.assertEqual(pc.screen(), [""] * 25)  # the last screen stays
         run = pc.run_events()
         self.assertEqual(data_register_writes(run), [0xFF])
-        self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != 0], [])
+        self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != qemu_trace.DATA], [])
         self.assertEqual(end.status, 130)  # the status Ctrl-] leaves with
         self.assertTrue(end.terminal_restored)
 
@@ -39,7 +40,9 @@ class LptrecvTest(unittest.TestCase):
             wait_polling(pc, self)
             pc.type("k")  # read as the controller's input-buffer bit
             end = pc.wait_end()
-        self.assertEqual(data_register_writes(pc.run_events()), [0xFF])
+        run = pc.run_events()
+        self.assertEqual(data_register_writes(run), [0xFF])
+        self.assertTrue(qemu_trace.parallel_writes(run, qemu_trace.CONTROL))  # the driver's, on claim
         self.assertEqual(end.status, 0)
         self.assertTrue(end.terminal_restored)
 
