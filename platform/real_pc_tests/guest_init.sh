@@ -12,6 +12,8 @@
 #   pcsuite_programs  programs to run, comma separated
 #   pcsuite_args      arguments for each of them, split at blanks (optional)
 #   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
+#   pcsuite_modules   kernel modules to load first, comma separated, in
+#                     load order (optional)
 #   pcsuite_mode      run (default); inspect: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
 #                     probe: checks the guest PC itself instead (BIOS COM
@@ -39,6 +41,12 @@ inspect() {  # inspect PID: waits for the program's privilege drop, reports the 
   found=$(grep -E '^(Uid|Gid|Groups|CapPrm|CapEff|CapBnd|CapAmb|NoNewPrivs):' "/proc/$1/status")
   out_byte $MARK_PORT 2
   echo "$found" | tr -s '\t ' '  ' | while read -r line; do report "proc $line"; done
+}
+
+load_modules() {  # the modules named, from the initramfs's module tree
+  for module in $(echo "$pcsuite_modules" | tr , ' '); do
+    insmod "$(find "/lib/modules/$(uname -r)" -name "$module.ko")" || report "insmod $module failed"
+  done
 }
 
 probe() {
@@ -91,6 +99,7 @@ export PATH=/bin:/opt/pcsuite/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
+load_modules
 mkdir -p /etc
 echo 'root:x:0:0::/:/bin/sh
 nobody:x:65534:65534::/:/bin/sh' >/etc/passwd

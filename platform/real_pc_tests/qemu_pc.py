@@ -14,9 +14,14 @@ Principles of operation:
     with wall-clock timestamps.
   - Every wait has a deadline and fails with the screen and the reports.
 
-  GuestPc(programs, user=, mode=, args=)
+  GuestPc(programs, user=, mode=, args=, drivers=, kernel_keyboard=)
                                    a PC that runs the programs at boot; a
-                                   context manager that stops it at the end
+                                   context manager that stops it at the end;
+                                   drivers: the printer port's modules
+                                   (DRIVER_MODULES) loaded first, for
+                                   /dev/parport0; kernel_keyboard: the kernel's
+                                   i8042 driver left on, for the console's
+                                   keyboard calls
   screen()                         the console as the terminal shows it
   screen_left()                    after the end: the rows the program left on
                                    the terminal, as a user sees them above the
@@ -45,10 +50,14 @@ from dataclasses import dataclass
 import qemu_trace
 from xterm_screen import XtermScreen
 
-# The kernel's i8042 driver would take the keyboard's answers; loglevel=1
-# keeps the kernel's own messages (a slow host brings timer warnings) off
-# the console the tests read.
-KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet loglevel=1 initcall_blacklist=i8042_init"
+# loglevel=1 keeps the kernel's own messages (a slow host brings timer
+# warnings) off the console the tests read.
+KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet loglevel=1"
+# The kernel's i8042 driver would take the keyboard's answers from programs
+# that write the controller themselves.
+WITHOUT_KERNEL_KEYBOARD = "initcall_blacklist=i8042_init"
+# The printer port through ppdev, in load order: each after what it depends on.
+DRIVER_MODULES = ["parport", "parport_pc", "ppdev"]
 TERM = "xterm"
 COLUMNS, ROWS = 80, 25
 DEADLINE = 60.0  # seconds; generous, since parallel boots share the host
@@ -69,7 +78,8 @@ class End:
 
 
 class GuestPc:
-    def __init__(self, programs, user="root", mode="run", args=""):
+    def __init__(self, programs, user="root", mode="run", args="", drivers=False,
+                 kernel_keyboard=False):
         self.records = os.path.join(os.getcwd(), "records")  # kept for a look after the run
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
@@ -84,7 +94,10 @@ class GuestPc:
         self._ends_taken = 0
         self._running = True
         self.answer_nul = False
-        self._start(programs, user, mode, args)
+        kernel_args = KERNEL_ARGS if kernel_keyboard else f"{KERNEL_ARGS} {WITHOUT_KERNEL_KEYBOARD}"
+        if drivers:
+            kernel_args += f" pcsuite_modules={','.join(DRIVER_MODULES)}"
+        self._start(programs, user, mode, args, kernel_args)
 
     # --- start and stop -------------------------------------------------
 
@@ -95,7 +108,7 @@ class GuestPc:
         listener.listen(1)
         return listener, path
 
-    def _start(self, programs, user, mode, args):
+    def _start(self, programs, user, mode, args, kernel_args):
         listeners = {name: self._listen(name) for name in ("console", "peer", "status")}
         events = os.path.join(self.records, "trace-events")
         with open(events, "w") as f:
@@ -103,7 +116,7 @@ class GuestPc:
         self._trace_path = os.path.join(self.records, "trace.log")
         open(self._trace_path, "w").close()
         self._trace = qemu_trace.TraceFile(self._trace_path)
-        append = (f"{KERNEL_ARGS} TERM={TERM} pcsuite_programs={','.join(programs)} "
+        append = (f"{kernel_args} TERM={TERM} pcsuite_programs={','.join(programs)} "
                   f'pcsuite_user={user} pcsuite_mode={mode} pcsuite_args="{args}"')
         command = [
             setting("QEMU_PC_QEMU"), "-M", "pc", "-accel", "tcg", "-m", "256",

@@ -106,6 +106,14 @@ def runs(events):
     return result
 
 
+DATA, CONTROL = 0, 2  # the parallel port's registers, as its model numbers them
+
+
+def parallel_writes(events, register):
+    """The values written to a register of the parallel port, in order."""
+    return [e.value for e in events if e.name == "parallel_ioport_write" and e.addr == register]
+
+
 def port_writes(events, ports):
     """(time, port, value) of every one-byte write to one of the ports."""
     return [(e.time, e.addr, e.value) for e in events

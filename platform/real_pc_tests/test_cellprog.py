@@ -1,6 +1,8 @@
-"""cellprog on QEMU's parallel port, compared with the bench for the same keys."""
+"""cellprog on QEMU's parallel port, compared with the bench for the same keys:
+on the raw ports and through the kernel's ppdev driver."""
 import unittest
 
+import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
@@ -15,18 +17,32 @@ READ_AND_LEAVE = [Step(MENU_HINT, ['"1"']),
 
 
 class CellprogTest(unittest.TestCase):
-    def test_read_gives_the_benchs_data_register_writes_and_final_menu(self):
-        bench = BenchRun(["cellprog"], ["--keys", "keys.txt"], {"keys.txt": bench_keys(READ_AND_LEAVE)})
-        with GuestPc(["cellprog"]) as pc:
-            type_on(pc, READ_AND_LEAVE)
-            end = pc.wait_end()
-            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
-        run = pc.run_events()
-        writes = [e.value for e in run if e.name == "parallel_ioport_write" and e.addr == 0]
-        self.assertEqual(writes, bench.writes(0x378))
+    @classmethod
+    def setUpClass(cls):
+        cls.bench = BenchRun(["cellprog"], ["--keys", "keys.txt"], {"keys.txt": bench_keys(READ_AND_LEAVE)})
+
+    def assert_read_as_on_the_bench(self, pc):
+        """Types the READ on the PC; its data-register writes, as the
+        parallel-port model saw them, and its final menu are the bench's."""
+        type_on(pc, READ_AND_LEAVE)
+        end = pc.wait_end()
+        self.assertEqual(pc.screen_left(), without_trailing_blank_rows(self.bench.screen()))
+        writes = qemu_trace.parallel_writes(pc.run_events(), qemu_trace.DATA)
+        self.assertEqual(writes, self.bench.writes(0x378))
         self.assertGreater(len(writes), 64)  # start-up and a whole READ, not an empty match
         self.assertEqual(end.status, 0)
         self.assertTrue(end.terminal_restored)
+
+    def test_read_gives_the_benchs_data_register_writes_and_final_menu(self):
+        with GuestPc(["cellprog"]) as pc:
+            self.assert_read_as_on_the_bench(pc)
+
+    def test_read_through_ppdev_gives_the_same_data_register_writes(self):
+        with GuestPc(["pcrun"], args="--lpt1 /dev/parport0 cellprog", drivers=True) as pc:
+            self.assert_read_as_on_the_bench(pc)
+        # The driver's own writes, on claiming and releasing the port: the
+        # data register's writes above came through it.
+        self.assertTrue(qemu_trace.parallel_writes(pc.run_events(), qemu_trace.CONTROL))
 
 
 if __name__ == "__main__":

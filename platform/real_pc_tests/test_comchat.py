@@ -40,7 +40,7 @@ def send_and_leave(pc, keys):
 class ComchatTest(unittest.TestCase):
     def test_ports_speed_receive_and_paced_send(self):
         with GuestPc(["comchat"]) as pc:
-            pc.wait_screen("COM2 at")
+            pc.wait_screen("Выберите используемый порт:")  # printed after the list
             self.assertTrue(any(re.fullmatch(r"COM1 at 3f8 +COM2 at 2f8", line) for line in pc.screen()),
                             pc.screen())
             type_on(pc, DIALOGUE)
