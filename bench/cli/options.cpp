@@ -136,6 +136,8 @@ Options parseOptions(int argc, char** argv) {
     else o.programs.push_back(arg);
   }
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
+  if (o.recordKeys && (!o.keys.empty() || o.mode == Options::Mode::Scripted))
+    throw UsageError("--record-keys records the keys typed at the terminal: it takes no --keys or --batch");
   checkProgramNumbers(o);
   return o;
 }
@@ -260,6 +262,17 @@ options:
                       are removed (other files, and the scripts and images
                       this run read, stay); a FIFO, folder or link at such
                       a name is refused.
+  --record-keys FILE  (interactive) writes the keys typed for program 1 to
+                      FILE as a key script, each at the virtual time it
+                      reached the program; program N's go to FILE with -N
+                      before the extension (keys.txt, keys-2.txt). Written
+                      when the run ends, under a temporary name beside FILE
+                      and renamed into place. Replayed with the same options
+                      and --keys FILE, the run gives the same records, if
+                      the session ended with a key that ends the program
+                      (Esc at cellprog's menu): a program left by Ctrl-]
+                      is stopped in the replay where it waits for the key
+                      that never comes, with the same records up to there.
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight
