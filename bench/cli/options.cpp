@@ -125,6 +125,7 @@ Options parseOptions(int argc, char** argv) {
       if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
+    else if (arg == "--record-keys") o.recordKeys = value();
     else if (arg == "--bios-com") {
       std::string problem = platform::parseBiosComText(value(), o.biosCom);
       if (!problem.empty()) throw UsageError(shownText(problem, 200));
