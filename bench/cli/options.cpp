@@ -274,6 +274,9 @@ options:
                       (Esc at cellprog's menu): a program left by Ctrl-]
                       is stopped in the replay where it waits for the key
                       that never comes, with the same records up to there.
+                      For example, a session and its replay:
+                        --eeprom demo/chip.txt --record-keys k.txt --out A
+                        --eeprom demo/chip.txt --keys k.txt --out B
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight
@@ -300,12 +303,21 @@ that signal.
 interactive run: the screen of one program at a time, in a UTF-8 terminal
 of at least 80 by 25. Keys go to the program shown, as a PC keyboard gives
 them; two keys are the bench's own:
-  Ctrl-T              show the next program and give it the keys
+  Ctrl-T              show the next program that has not ended, and give
+                      it the keys
   Ctrl-]              leave: the programs are stopped, the records written
-With 104 columns or more, a panel beside the screen names the program shown,
-the virtual time and these two keys, and shows the state of that program's
-devices (the keyboard's delay, rate and lights). Each program's last screen
-is printed as text when the bench ends.
+Keys typed for a program that has ended ring the bell and go nowhere.
+With 104 columns or more, a panel beside the screen names the program shown
+("comwatch 2", its number, when another has the same name), its state
+(running, waiting for a key, ended and how), its virtual time and these two
+keys, and the hardware it drives: the 93C46's write enable, busy state and
+last instruction, and its 64 words in hex with carets under the cell just
+read or written; each UART's speed and frame, overruns, and its line (linked
+to which port or a scripted peer, cut now, the far end's speed, bytes sent
+and received); the frame sender's frames sent and errors injected; the
+keyboard's delay, rate and lights. Narrower, the row under the screen shows
+the two keys and the program's state. Each program's last screen is printed
+as text when the bench ends.
 
 examples (in the source folder, with the files of demo/):
   pcbench --eeprom demo/chip.txt --out out cellprog
