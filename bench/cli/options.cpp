@@ -275,8 +275,8 @@ options:
                       is stopped in the replay where it waits for the key
                       that never comes, with the same records up to there.
                       For example, a session and its replay:
-                        --eeprom demo/chip.txt --record-keys k.txt --out A
-                        --eeprom demo/chip.txt --keys k.txt --out B
+                        --eeprom demo/chip.txt --record-keys k.txt cellprog
+                        --eeprom demo/chip.txt --keys k.txt cellprog
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight

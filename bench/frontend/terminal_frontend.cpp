@@ -114,6 +114,7 @@ class TerminalFrontend final : public Frontend {
     if (names_.size() > 1) title += "  (program " + std::to_string(focus_ + 1) + " of " + std::to_string(names_.size()) + ")";
     lines.push_back(title);
     lines.push_back(stateOf(p));
+    if (p.end != nullptr && !p.end->why.empty()) lines.push_back(p.end->why);
     char time[48];
     std::snprintf(time, sizeof time, "virtual time %.3f s", static_cast<double>(p.time) / kSecond);
     lines.push_back(time);
