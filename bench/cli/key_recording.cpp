@@ -1,5 +1,7 @@
 #include "cli/key_recording.h"
 
+#include <sys/stat.h>
+
 #include "output/out_dir.h"
 #include "scripts/key_record.h"
 
@@ -18,6 +20,20 @@ std::string KeyRecording::pathFor(const std::string& path, int program) {
   bool extension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
   std::string suffix = "-" + std::to_string(program);
   return extension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+}
+
+std::string KeyRecording::clashWithInputs(const std::string& path, size_t programs,
+                                          const std::vector<std::string>& inputs) {
+  for (size_t i = 1; i <= programs; ++i) {
+    std::string record = pathFor(path, static_cast<int>(i));
+    struct stat recordStat, inputStat;
+    if (stat(record.c_str(), &recordStat) != 0) continue;
+    for (const std::string& input : inputs)
+      if (stat(input.c_str(), &inputStat) == 0 && inputStat.st_dev == recordStat.st_dev &&
+          inputStat.st_ino == recordStat.st_ino)
+        return "--record-keys would write over " + input + ", which this run reads";
+  }
+  return "";
 }
 
 std::string KeyRecording::write(const BenchRun& run) const {

@@ -21,6 +21,9 @@ class KeyRecording {
   std::string write(const BenchRun& run) const;
 
   static std::string pathFor(const std::string& path, int program);
+  // Why recording to `path` must be refused: one of its files is a script
+  // or image the run reads (given as `inputs`); empty when it may go ahead.
+  static std::string clashWithInputs(const std::string& path, size_t programs, const std::vector<std::string>& inputs);
 
  private:
   std::string path_;

@@ -61,6 +61,7 @@ int runPcbench(int argc, char** argv) {
   std::unique_ptr<OutDir> out;
   std::unique_ptr<RecordFile> portLogFile;
   std::unique_ptr<PortLog> portLog;
+  bool interactive = false;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
@@ -73,6 +74,15 @@ int runPcbench(int argc, char** argv) {
     }
     // Every option, script and program is checked before the folder is.
     assembly = assemblePcs(options, programDirectory());
+    interactive = options.mode == Options::Mode::Interactive ||
+                  (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
+                   isatty(STDOUT_FILENO));
+    if (options.recordKeys && !interactive)
+      return fail(kUsageError, "--record-keys records the keys typed at the terminal: it needs one (or --interactive)");
+    if (options.recordKeys) {
+      std::string clash = KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
+      if (!clash.empty()) return fail(kUsageError, clash);
+    }
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
@@ -89,9 +99,6 @@ int runPcbench(int argc, char** argv) {
     if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
 
-  bool interactive = options.mode == Options::Mode::Interactive ||
-                     (options.mode == Options::Mode::Automatic && options.keys.empty() &&
-                      isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   RunSettings settings;
   settings.until = options.until;
   if (options.until == kNever && !interactive) {
@@ -102,8 +109,6 @@ int runPcbench(int argc, char** argv) {
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = assembly.actions;
-  if (options.recordKeys && !interactive)
-    return fail(kUsageError, "--record-keys records the keys typed at the terminal: it needs one (or --interactive)");
   std::optional<KeyRecording> recording;
   if (options.recordKeys) {
     recording.emplace(*options.recordKeys, assembly.setups.size());

@@ -69,4 +69,14 @@ TEST(KeyRecording, IsRefusedWhereNoKeysAreTypedOrOthersAreGiven) {
   }
 }
 
+TEST(KeyRecording, NeverWritesOverAFileTheRunReads) {
+  auto run = runOnTerminal({"--eeprom", "chip.txt", "--record-keys", "chip.txt", "cellprog"},
+                                        {{"chip.txt", demoChip()}}, {});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("pcbench: --record-keys would write over chip.txt, which this run reads"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(slurp(run.folder / "chip.txt"), demoChip());
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "out"));
+}
+
 }  // namespace
