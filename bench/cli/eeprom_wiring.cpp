@@ -45,6 +45,37 @@ void EepromWiring::dataWritten(Time t, uint8_t value) {
   traced_ = t;
 }
 
+std::vector<std::string> EepromWiring::describe(Time t) const {
+  if (!inUse_) return {};
+  std::vector<std::string> lines;
+  if (!chip_.powered()) lines.push_back("93C46  unpowered");
+  else lines.push_back(std::string("93C46  writes ") + (chip_.writeEnabled() ? "enabled" : "disabled") +
+                       (chip_.busy(t) ? "  BUSY" : "  ready"));
+  std::optional<uint8_t> marked;
+  if (chip_.log().empty()) {
+    lines.push_back("last  none yet");
+  } else {
+    const EepromLogEntry& last = chip_.log().back();
+    std::string line = formatLogLine(last);
+    lines.push_back("last  " + line.substr(line.find(' ') + 1));  // without its time
+    marked = last.address;
+  }
+  const EepromImage& cells = chip_.image();
+  constexpr size_t kPerRow = 8;
+  for (size_t row = 0; row < cells.size(); row += kPerRow) {
+    std::string text;
+    for (size_t i = row; i < row + kPerRow && i < cells.size(); ++i) {
+      char word[8];
+      std::snprintf(word, sizeof word, "%s%04x", i == row ? "" : " ", cells[i]);
+      text += word;
+    }
+    lines.push_back(text);
+    if (marked && *marked >= row && *marked < row + kPerRow)
+      lines.push_back(std::string((*marked - row) * 5, ' ') + "^^^^");
+  }
+  return lines;
+}
+
 void EepromWiring::writeReports(OutDir& out, const std::string& suffix, Time end) {
   if (!inUse_) {
     vcd_.reset();  // the trace of a chip nobody used is dropped

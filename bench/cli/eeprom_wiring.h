@@ -8,6 +8,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "devices/eeprom93c46/eeprom93c46.h"
 #include "devices/eeprom93c46/eeprom93c46_image.h"
@@ -23,6 +24,11 @@ class EepromWiring {
 
   // Writes the lines' changes from now on.
   void traceTo(std::unique_ptr<RecordFile> vcd);
+  // The panel's lines at t, none while the chip is not in use: its supply,
+  // write enable and busy state, the last instruction it decoded, and its
+  // 64 cells in hex, 8 to a row, with carets under the cell that the last
+  // READ, WRITE or ERASE named.
+  std::vector<std::string> describe(Time t) const;
   // eeprom.txt, eeprom.log (with `suffix` before the extension) and the end
   // of the trace, when the chip was in use; otherwise the trace is dropped.
   void writeReports(OutDir& out, const std::string& suffix, Time end);

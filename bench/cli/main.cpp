@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/key_recording.h"
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
 #include "cli/program_path.h"
@@ -60,6 +61,7 @@ int runPcbench(int argc, char** argv) {
   std::unique_ptr<OutDir> out;
   std::unique_ptr<RecordFile> portLogFile;
   std::unique_ptr<PortLog> portLog;
+  bool interactive = false;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
@@ -72,6 +74,15 @@ int runPcbench(int argc, char** argv) {
     }
     // Every option, script and program is checked before the folder is.
     assembly = assemblePcs(options, programDirectory());
+    interactive = options.mode == Options::Mode::Interactive ||
+                  (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
+                   isatty(STDOUT_FILENO));
+    if (options.recordKeys && !interactive)
+      return fail(kUsageError, "--record-keys records the keys typed at the terminal: it needs one (or --interactive)");
+    if (options.recordKeys) {
+      std::string clash = KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
+      if (!clash.empty()) return fail(kUsageError, clash);
+    }
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
@@ -88,9 +99,6 @@ int runPcbench(int argc, char** argv) {
     if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
 
-  bool interactive = options.mode == Options::Mode::Interactive ||
-                     (options.mode == Options::Mode::Automatic && options.keys.empty() &&
-                      isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   RunSettings settings;
   settings.until = options.until;
   if (options.until == kNever && !interactive) {
@@ -101,11 +109,20 @@ int runPcbench(int argc, char** argv) {
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = assembly.actions;
+  std::optional<KeyRecording> recording;
+  if (options.recordKeys) {
+    recording.emplace(*options.recordKeys, assembly.setups.size());
+    settings.keyTyped = [&recording](int program, Time at, const std::vector<uint8_t>& codes) {
+      recording->typed(program, at, codes);
+    };
+  }
   std::unique_ptr<Frontend> frontend;
   std::optional<StopSignals> stopSignals;
   try {
     if (interactive) {
-      frontend = makeTerminalFrontend(assembly.setups.size());
+      std::vector<std::string> names;
+      for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);
+      frontend = makeTerminalFrontend(names);
       settings.frontend = frontend.get();
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
@@ -114,12 +131,14 @@ int runPcbench(int argc, char** argv) {
     if (portLog) portLog->finish();
     frontend.reset();
     if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
+    std::string recordFailure = recording ? recording->write(run) : "";
     if (interactive) {
       printFinalScreens(run);
     } else if (!out) {
       for (size_t i = 0; i < run.programCount(); ++i) std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
     }
     printStandardErrors(run);
+    if (!recordFailure.empty()) return fail(kRunError, recordFailure);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
   } catch (const std::exception& e) {
     frontend.reset();

@@ -125,6 +125,7 @@ Options parseOptions(int argc, char** argv) {
       if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
+    else if (arg == "--record-keys") o.recordKeys = value();
     else if (arg == "--bios-com") {
       std::string problem = platform::parseBiosComText(value(), o.biosCom);
       if (!problem.empty()) throw UsageError(shownText(problem, 200));
@@ -136,6 +137,8 @@ Options parseOptions(int argc, char** argv) {
     else o.programs.push_back(arg);
   }
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
+  if (o.recordKeys && (!o.keys.empty() || o.mode == Options::Mode::Scripted))
+    throw UsageError("--record-keys records the keys typed at the terminal: it takes no --keys or --batch");
   checkProgramNumbers(o);
   return o;
 }
@@ -260,6 +263,20 @@ options:
                       are removed (other files, and the scripts and images
                       this run read, stay); a FIFO, folder or link at such
                       a name is refused.
+  --record-keys FILE  (interactive) writes the keys typed for program 1 to
+                      FILE as a key script, each at the virtual time it
+                      reached the program; program N's go to FILE with -N
+                      before the extension (keys.txt, keys-2.txt). Written
+                      when the run ends, under a temporary name beside FILE
+                      and renamed into place. Replayed with the same options
+                      and --keys FILE, the run gives the same records, if
+                      the session ended with a key that ends the program
+                      (Esc at cellprog's menu): a program left by Ctrl-]
+                      is stopped in the replay where it waits for the key
+                      that never comes, with the same records up to there.
+                      For example, a session and its replay:
+                        --eeprom demo/chip.txt --record-keys k.txt cellprog
+                        --eeprom demo/chip.txt --keys k.txt cellprog
   --bios-com W1,W2,W3,W4
                       the BIOS COM table, hexadecimal (default 3f8,2f8,0,0);
                       each non-zero word is a UART's base and takes eight
@@ -286,12 +303,21 @@ that signal.
 interactive run: the screen of one program at a time, in a UTF-8 terminal
 of at least 80 by 25. Keys go to the program shown, as a PC keyboard gives
 them; two keys are the bench's own:
-  Ctrl-T              show the next program and give it the keys
+  Ctrl-T              show the next program that has not ended, and give
+                      it the keys
   Ctrl-]              leave: the programs are stopped, the records written
-With 104 columns or more, a panel beside the screen names the program shown,
-the virtual time and these two keys, and shows the state of that program's
-devices (the keyboard's delay, rate and lights). Each program's last screen
-is printed as text when the bench ends.
+Keys typed for a program that has ended ring the bell and go nowhere.
+With 104 columns or more, a panel beside the screen names the program shown
+("comwatch 2", its number, when another has the same name), its state
+(running, waiting for a key, ended and how), its virtual time and these two
+keys, and the hardware it drives: the 93C46's write enable, busy state and
+last instruction, and its 64 words in hex with carets under the cell just
+read or written; each UART's speed and frame, overruns, and its line (linked
+to which port or a scripted peer, cut now, the far end's speed, bytes sent
+and received); the frame sender's frames sent and errors injected; the
+keyboard's delay, rate and lights. Narrower, the row under the screen shows
+the two keys and the program's state. Each program's last screen is printed
+as text when the bench ends.
 
 examples (in the source folder, with the files of demo/):
   pcbench --eeprom demo/chip.txt --out out cellprog

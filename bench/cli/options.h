@@ -52,6 +52,7 @@ struct Options {
   std::vector<CutOption> cuts;
   Time until = kNever;
   std::optional<std::string> outDir;
+  std::optional<std::string> recordKeys;
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
   double watchdogSeconds = 10;
   enum class Mode { Automatic, Scripted, Interactive } mode = Mode::Automatic;

@@ -55,6 +55,14 @@ std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
           rate};
 }
 
+std::vector<std::string> describeFrames(const FrameSender& sender, Time t) {
+  FrameSender::Progress p = sender.progress(t);
+  return {"frame sender",
+          "frames sent " + std::to_string(p.sent) + " of " + std::to_string(p.frames),
+          "errors injected " + std::to_string(p.faultySent) + " of " + std::to_string(p.faulty),
+          t >= sender.end() ? "done: lines idle" : "sending"};
+}
+
 }  // namespace
 
 Assembly assemblePcs(const Options& options, const std::string& programDirectory) {
@@ -94,9 +102,13 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
-    setup.pc->onDescribe([controller, serial = assembly.serial, number] {
-      std::vector<std::string> lines = describeKeyboard(controller->keyboard());
-      for (std::string& line : serial->describe(number)) lines.push_back(std::move(line));
+    setup.pc->onDescribe([controller, serial = assembly.serial, number, eeprom = devices.eeprom,
+                          frames = devices.frames](Time t) {
+      std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
+      for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
+      // The keyboard once the program talks to it, or when nothing else is in use.
+      if (lines.empty() || !controller->keyboard().received().empty())
+        for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
       return lines;
     });
     setup.pc->add(std::move(keyboard));

@@ -149,13 +149,30 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
   throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
 }
 
-std::vector<std::string> SerialWiring::describe(int program) const {
+std::vector<std::string> SerialWiring::describe(int program, Time t) const {
   std::vector<std::string> lines;
   for (const Com& c : coms_) {
     if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
     for (std::string& line : describeUart(c.name.com, c.base, *c.uart)) lines.push_back(std::move(line));
+    for (const Line& l : lines_)
+      for (int end = 0; end < 2; ++end)
+        if (l.ends[end] == &c)
+          for (std::string& line : describeLine(l, end, t)) lines.push_back(std::move(line));
+    lines.push_back("");
   }
   return lines;
+}
+
+std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
+  const std::vector<SerialChar>& sent = l.line->sentBy(end);
+  size_t sentBy = static_cast<size_t>(
+      std::partition_point(sent.begin(), sent.end(), [t](const SerialChar& c) { return c.end() <= t; }) - sent.begin());
+  size_t received = 0;
+  for (const ReceivedChar& c : l.line->receivedBy(end)) received += c.arrival <= t ? 1 : 0;
+  const std::string& far = end == 0 ? l.secondName : l.firstName;
+  return {(far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
+          "far end " + formatText(l.line->end(1 - end).receiveFormat()),
+          "sent " + std::to_string(sentBy) + "  received " + std::to_string(received)};
 }
 
 std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {

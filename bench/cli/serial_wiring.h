@@ -32,8 +32,10 @@ class SerialWiring {
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
   // The panel's lines for the UARTs of `program` in use (wired to a line or
-  // programmed).
-  std::vector<std::string> describe(int program) const;
+  // programmed) at t: each one's port, speed and frame, overruns, and its
+  // line: what is at the other end and at what speed, whether it is cut,
+  // the bytes sent and received.
+  std::vector<std::string> describe(int program, Time t) const;
 
   // `ends` holds each program's end time, program 1 first. For every line,
   // named after its first end: line-N-K.log, a line per character,
@@ -62,6 +64,7 @@ class SerialWiring {
   std::vector<UartLoss> lossesOf(const Com& com, Time until) const;
   void writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const;
   void writeTrace(const Line& l, std::ostream& out, Time end) const;
+  std::vector<std::string> describeLine(const Line& l, int end, Time t) const;
   // Throw std::runtime_error with one line for a port without a UART, or
   // (take) one already taken.
   Com& find(PortName port);

@@ -19,7 +19,8 @@ std::string hex(unsigned value, const char* format) {
   return text;
 }
 
-// "9600 8N1", "110 7E1.5"
+}  // namespace
+
 std::string formatText(const SerialFormat& f) {
   static const char kParity[] = {'N', 'O', 'E', 'M', 'S'};
   static const char* const kStop[] = {"", "", "1", "1.5", "2"};
@@ -28,8 +29,6 @@ std::string formatText(const SerialFormat& f) {
                 kParity[static_cast<int>(f.parity)], kStop[f.stopHalfBits]);
   return text;
 }
-
-}  // namespace
 
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart) {
   return {"COM" + std::to_string(com) + " at " + hex(base, "%x"), formatText(uart.receiveFormat()),

@@ -27,6 +27,9 @@ struct UartMisuse {
   std::string what;
 };
 
+// A speed and frame: "9600 8N1", "110 7E1.5".
+std::string formatText(const SerialFormat& f);
+
 // "COM1 at 3f8", its speed and frame ("9600 8N1") and its overrun count.
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart);
 

@@ -114,13 +114,13 @@ void BenchRun::run() {
     if (settings_.frontend) {
       takeTypedKeys();
       if (realNs() - lastShownNs > 30'000'000) {
-        std::vector<const platform::Screen*> screens;
-        std::vector<std::vector<std::string>> devices;
+        std::vector<ProgramView> views;
         for (auto& p : programs_) {
-          screens.push_back(&p->screen);
-          devices.push_back(p->pc->describe());
+          Time at = p->ended ? p->end.time : std::min(lowerBound(*p), std::max(p->clock, wallNow()));
+          views.push_back({p->name, &p->screen, at, p->waitingForKeys, p->ended ? &p->end : nullptr,
+                           p->pc->describe(at)});
         }
-        settings_.frontend->show(screens, devices, wallNow());
+        settings_.frontend->show(views);
         lastShownNs = realNs();
       }
       if (settings_.frontend->quitRequested()) stopAll("the user left the bench");
@@ -426,6 +426,7 @@ void BenchRun::takeTypedKeys() {
     Time at = std::max({wallNow(), p.granted, p.clock});
     p.keys.press(at, press.data(), press.size());
     p.pc->keyPressed(at);
+    if (settings_.keyTyped) settings_.keyTyped(p.number, at, press);
     if (p.waitingForKeys) p.waitingForKeys = false;  // handled in time order by handleReady
   }
 }

@@ -41,14 +41,24 @@ struct ProgramSetup {
   KeyFeed keys;
 };
 
+// One program as an interactive run shows it.
+struct ProgramView {
+  std::string name;
+  const platform::Screen* screen;
+  // Where its devices are: the virtual time up to which what it did is
+  // handled (a program waiting for a key goes on with the wall clock).
+  Time time;
+  bool waitingForKey;
+  const EndReport* end;  // null while it runs
+  std::vector<std::string> devices;  // lines telling the state of its PC's devices
+};
+
 // What an interactive run shows and reads.
 class Frontend {
  public:
   virtual ~Frontend() = default;
-  // Shows the screens, each with lines telling the state of its PC's
-  // devices; called often.
-  virtual void show(const std::vector<const platform::Screen*>& screens,
-                    const std::vector<std::vector<std::string>>& devices, Time now) = 0;
+  // Shows the programs; called often.
+  virtual void show(const std::vector<ProgramView>& programs) = 0;
   // Key codes typed since the last call (each press one entry), and which
   // program has the focus; empty when none.
   virtual std::vector<std::vector<uint8_t>> typed(int& focus) = 0;
@@ -74,6 +84,9 @@ struct RunSettings {
   PortLog* portLog = nullptr;
   Frontend* frontend = nullptr;  // interactive when set
   std::vector<TimedAction> actions;
+  // Called for each key typed on the terminal, with the virtual time it
+  // reaches the program (`program` counts from 1).
+  std::function<void(int program, Time at, const std::vector<uint8_t>& codes)> keyTyped;
 };
 
 class BenchRun {

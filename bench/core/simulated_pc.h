@@ -19,9 +19,9 @@ class SimulatedPc {
   void keyPressed(Time t) {
     if (keyListener_) keyListener_(t);
   }
-  // Lines that show a person the state of the devices (beside the screen).
-  void onDescribe(std::function<std::vector<std::string>()> describe) { describe_ = std::move(describe); }
-  std::vector<std::string> describe() const { return describe_ ? describe_() : std::vector<std::string>{}; }
+  // Lines that show a person the state of the devices at t (beside the screen).
+  void onDescribe(std::function<std::vector<std::string>(Time)> describe) { describe_ = std::move(describe); }
+  std::vector<std::string> describe(Time t) const { return describe_ ? describe_(t) : std::vector<std::string>{}; }
 
   bool claims(uint16_t port) const { return find(port) != nullptr; }
   uint8_t read(uint16_t port, Time t) {
@@ -60,7 +60,7 @@ class SimulatedPc {
   }
   std::vector<std::unique_ptr<PortDevice>> devices_;
   std::function<void(Time)> keyListener_;
-  std::function<std::vector<std::string>()> describe_;
+  std::function<std::vector<std::string>(Time)> describe_;
 };
 
 }  // namespace bench

@@ -13,8 +13,9 @@ namespace {
 
 const platform::KeyPress kNextProgram = {0x14};  // Ctrl-T
 const platform::KeyPress kLeave = {0x1D};        // Ctrl-]
-constexpr int kPanelColumn = platform::kColumns + 2;
-constexpr int kPanelWidth = 24;
+constexpr int kPanelColumn = platform::kColumns + 1;
+constexpr int kPanelNeeds = 104;  // columns: the screen and a panel beside it
+constexpr const char* kKeysHint = "Ctrl-T next program  Ctrl-] leave the bench";
 
 std::unique_ptr<platform::Terminal> openTerminal() {
   std::string error;
@@ -24,9 +25,27 @@ std::unique_ptr<platform::Terminal> openTerminal() {
   return terminal;
 }
 
+// The first `columns` characters of UTF-8 text, so that it never wraps.
+std::string cut(const std::string& text, int columns) {
+  int shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (shown++ == columns) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string stateOf(const ProgramView& p) {
+  if (p.end == nullptr) return p.waitingForKey ? "waiting for a key" : "running";
+  std::string state = "ended: " + p.end->how;
+  if (p.end->how != "stopped") state += " " + std::to_string(p.end->status);
+  return state;
+}
+
 class TerminalFrontend final : public Frontend {
  public:
-  explicit TerminalFrontend(size_t programs) : programs_(programs), terminal_(openTerminal()) {
+  explicit TerminalFrontend(std::vector<std::string> names)
+      : names_(std::move(names)), ended_(names_.size(), false), terminal_(openTerminal()) {
     shown_.reset();
     terminal_->leaveOnRestore(&shown_);
   }
@@ -36,23 +55,15 @@ class TerminalFrontend final : public Frontend {
     terminal_->restore();
   }
 
-  void show(const std::vector<const platform::Screen*>& screens,
-            const std::vector<std::vector<std::string>>& devices, Time now) override {
-    shown_ = *screens[focus_];
-    if (terminal_->drawScreen(shown_) && terminal_->columns() >= kPanelColumn + kPanelWidth) {
-      char line[64];
-      std::snprintf(line, sizeof line, "program %d of %zu", focus_ + 1, programs_);
-      terminal_->drawText(0, kPanelColumn, line);
-      std::snprintf(line, sizeof line, "%.3f s", static_cast<double>(now) / kSecond);
-      terminal_->drawText(1, kPanelColumn, line);
-      terminal_->drawText(3, kPanelColumn, "Ctrl-T next program");
-      terminal_->drawText(4, kPanelColumn, "Ctrl-] leave");
-      int row = 6;
-      for (const std::string& text : devices[focus_]) terminal_->drawText(row++, kPanelColumn, text);
-      for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
-      panelEnd_ = row;
+  void show(const std::vector<ProgramView>& programs) override {
+    for (size_t i = 0; i < programs.size(); ++i) ended_[i] = programs[i].end != nullptr;
+    const ProgramView& p = programs[focus_];
+    shown_ = *p.screen;
+    if (terminal_->drawScreen(shown_)) {
+      if (terminal_->columns() >= kPanelNeeds) drawPanel(p);
+      else drawKeysRow(p);
     }
-    terminal_->present(*screens[focus_]);
+    terminal_->present(shown_);
   }
 
   std::vector<std::vector<uint8_t>> typed(int& focus) override {
@@ -61,7 +72,11 @@ class TerminalFrontend final : public Frontend {
       if (press == kLeave) {
         quit_ = true;
       } else if (press == kNextProgram) {
-        focus_ = static_cast<int>((focus_ + 1) % programs_);
+        focusNextRunning();
+      } else if (ended_[focus_]) {
+        // Nobody takes it: said in the panel, and the bell.
+        ignored_ = true;
+        terminal_->ring();
       } else {
         presses.push_back(std::move(press));
       }
@@ -73,9 +88,61 @@ class TerminalFrontend final : public Frontend {
   bool quitRequested() const override { return quit_; }
 
  private:
-  size_t programs_;
+  // The next program that has not ended; the one shown if every other has.
+  void focusNextRunning() {
+    for (size_t step = 1; step <= names_.size(); ++step) {
+      size_t next = (focus_ + step) % names_.size();
+      if (!ended_[next] || step == names_.size()) {
+        if (static_cast<int>(next) != focus_) ignored_ = false;
+        focus_ = static_cast<int>(next);
+        return;
+      }
+    }
+  }
+
+  // "comwatch", or "comwatch 2" (its program number) when another program
+  // has the same name.
+  std::string label(size_t program) const {
+    for (size_t other = 0; other < names_.size(); ++other)
+      if (other != program && names_[other] == names_[program]) return names_[program] + " " + std::to_string(program + 1);
+    return names_[program];
+  }
+
+  void drawPanel(const ProgramView& p) {
+    std::vector<std::string> lines;
+    std::string title = label(focus_);
+    if (names_.size() > 1) title += "  (program " + std::to_string(focus_ + 1) + " of " + std::to_string(names_.size()) + ")";
+    lines.push_back(title);
+    lines.push_back(stateOf(p));
+    if (p.end != nullptr && !p.end->why.empty()) lines.push_back(p.end->why);
+    char time[48];
+    std::snprintf(time, sizeof time, "virtual time %.3f s", static_cast<double>(p.time) / kSecond);
+    lines.push_back(time);
+    lines.push_back(ignored_ ? "it has ended: keys go nowhere" : "");
+    lines.push_back("Ctrl-T next program");
+    lines.push_back("Ctrl-] leave the bench");
+    lines.push_back("");
+    lines.insert(lines.end(), p.devices.begin(), p.devices.end());
+    int width = terminal_->columns() - kPanelColumn;
+    int row = 0;
+    for (const std::string& line : lines) terminal_->drawText(row++, kPanelColumn, cut(line, width));
+    for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
+    panelEnd_ = row;
+  }
+
+  // No room for the panel: the two keys and the program's state under the
+  // screen, when the terminal has that row.
+  void drawKeysRow(const ProgramView& p) {
+    std::string line = std::string(kKeysHint) + "  " + label(focus_) + ": " + stateOf(p);
+    if (ignored_) line += ", keys go nowhere";
+    terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
+  }
+
+  std::vector<std::string> names_;
+  std::vector<bool> ended_;  // as last shown
   int focus_ = 0;
   bool quit_ = false;
+  bool ignored_ = false;  // keys were typed for the program shown after it ended
   int panelEnd_ = 0;  // the row below the panel's last line
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
@@ -83,8 +150,8 @@ class TerminalFrontend final : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> makeTerminalFrontend(size_t programs) {
-  return std::make_unique<TerminalFrontend>(programs);
+std::unique_ptr<Frontend> makeTerminalFrontend(std::vector<std::string> names) {
+  return std::make_unique<TerminalFrontend>(std::move(names));
 }
 
 void printFinalScreens(const BenchRun& run) {

@@ -221,6 +221,26 @@ void OutDir::write(const std::string& name, std::string_view content) {
   record->commit();
 }
 
+std::string writeFileAtomically(const std::string& path, std::string_view content) {
+  auto folder = std::make_shared<RecordFolder>();
+  size_t slash = path.rfind('/');
+  folder->path = slash == std::string::npos ? "." : slash == 0 ? "" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  folder->fd = open(folder->path.empty() ? "/" : folder->path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder->fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  // One a run ended before renaming is left over, never someone's file.
+  struct stat st;
+  if (fstatat(folder->fd, temporaryName(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    unlinkat(folder->fd, temporaryName(name).c_str(), 0);
+  int fd = openat(folder->fd, temporaryName(name).c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return "cannot write " + path + ": " + std::strerror(errno);
+  RecordFile file(folder, name, fd);
+  file.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  file.commit();
+  return folder->firstFailure;
+}
+
 std::string OutDir::failure() const {
   int more = folder_->failures - 1;
   if (more <= 0) return folder_->firstFailure;

@@ -33,6 +33,11 @@
 //                          of the files the run read
 //   failure()              empty, or one line naming the first record that
 //                          could not be written and why
+//   writeFileAtomically(path, content)
+//                          a file outside the folder written the same way:
+//                          under a temporary name beside it, renamed into
+//                          place once whole; empty, or one line saying why
+//                          it could not be written
 #include <memory>
 #include <ostream>
 #include <string>
@@ -42,7 +47,8 @@
 namespace bench {
 
 class OutDir;
-struct RecordFolder;  // what the folder and its records share; outlives both
+struct RecordFolder;
+std::string writeFileAtomically(const std::string& path, std::string_view content);  // what the folder and its records share; outlives both
 
 class RecordFile {
  public:
@@ -59,6 +65,7 @@ class RecordFile {
 
  private:
   friend class OutDir;
+  friend std::string writeFileAtomically(const std::string& path, std::string_view content);
   class Buffer;
   RecordFile(std::shared_ptr<RecordFolder> folder, std::string name, int fd);
   void discard();

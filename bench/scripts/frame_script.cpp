@@ -98,6 +98,12 @@ class FrameScriptParser {
   }
 
   void frame(const Token& token, uint8_t byte, Fault fault) {
+    size_t first = wave_.bits.size();
+    std::vector<FrameRun>& frames = wave_.frames;
+    if (frames.empty() || frames.back().firstCycle + frames.back().frames * kFrameCycles != first)
+      frames.push_back({first, 0});
+    ++frames.back().frames;
+    if (fault != Fault::None) wave_.faultyFrames.push_back(first);
     bool evenOnes = std::popcount(byte) % 2 == 0;
     cycle(token, fault == Fault::BadStart);
     for (int i = 0; i < 8; ++i) cycle(token, (byte >> i) & 1);

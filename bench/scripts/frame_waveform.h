@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <vector>
 
+
 #include "core/time.h"
 
 namespace bench {
@@ -26,11 +27,24 @@ struct CycleRun {
   size_t firstBit;
 };
 
+inline constexpr size_t kFrameCycles = 11;
+
+// Frames of kFrameCycles cycles each, back to back in the cycles' order (idle time
+// between them aside).
+struct FrameRun {
+  size_t firstCycle;
+  size_t frames;
+};
+
 struct FrameWaveform {
   std::vector<CycleRun> runs;  // in time order, each ending before or where the next begins
   std::vector<bool> bits;      // every cycle's data bit, in time order
   // When the last bit cycle ends (0 without any).
   Time end = 0;
+  // Where the frames of the script are among the cycles, and the first cycle
+  // of each frame with a bit made wrong; raw cycles are no frame.
+  std::vector<FrameRun> frames;
+  std::vector<size_t> faultyFrames;
 };
 
 }  // namespace bench

@@ -12,19 +12,19 @@ namespace bench {
 namespace {
 
 struct NamedKey {
-  std::string_view name;  // in lower case
+  std::string_view name;  // as written; matched without regard to case
   std::vector<uint8_t> codes;
 };
 
 const std::vector<NamedKey>& namedKeys() {
   static const std::vector<NamedKey> keys = {
-      {"enter", {13}},        {"esc", {27}},          {"backspace", {8}},     {"tab", {9}},
-      {"space", {32}},        {"up", {0, 0x48}},      {"down", {0, 0x50}},    {"left", {0, 0x4B}},
-      {"right", {0, 0x4D}},   {"home", {0, 0x47}},    {"end", {0, 0x4F}},     {"pgup", {0, 0x49}},
-      {"pgdn", {0, 0x51}},    {"ins", {0, 0x52}},     {"del", {0, 0x53}},     {"f1", {0, 0x3B}},
-      {"f2", {0, 0x3C}},      {"f3", {0, 0x3D}},      {"f4", {0, 0x3E}},      {"f5", {0, 0x3F}},
-      {"f6", {0, 0x40}},      {"f7", {0, 0x41}},      {"f8", {0, 0x42}},      {"f9", {0, 0x43}},
-      {"f10", {0, 0x44}},     {"f11", {0, 0x85}},     {"f12", {0, 0x86}},
+      {"Enter", {13}},        {"Esc", {27}},          {"Backspace", {8}},     {"Tab", {9}},
+      {"Space", {32}},        {"Up", {0, 0x48}},      {"Down", {0, 0x50}},    {"Left", {0, 0x4B}},
+      {"Right", {0, 0x4D}},   {"Home", {0, 0x47}},    {"End", {0, 0x4F}},     {"PgUp", {0, 0x49}},
+      {"PgDn", {0, 0x51}},    {"Ins", {0, 0x52}},     {"Del", {0, 0x53}},     {"F1", {0, 0x3B}},
+      {"F2", {0, 0x3C}},      {"F3", {0, 0x3D}},      {"F4", {0, 0x3E}},      {"F5", {0, 0x3F}},
+      {"F6", {0, 0x40}},      {"F7", {0, 0x41}},      {"F8", {0, 0x42}},      {"F9", {0, 0x43}},
+      {"F10", {0, 0x44}},     {"F11", {0, 0x85}},     {"F12", {0, 0x86}},
   };
   return keys;
 }
@@ -82,7 +82,7 @@ class KeyScriptParser {
 
   void namedKey(const Token& token, const std::string& word) {
     const auto& keys = namedKeys();
-    auto key = std::find_if(keys.begin(), keys.end(), [&](const NamedKey& k) { return k.name == word; });
+    auto key = std::find_if(keys.begin(), keys.end(), [&](const NamedKey& k) { return lowerCase(k.name) == word; });
     if (key == keys.end()) fail(token, "unknown key name");
     use_({at_, KeyEvent::Kind::Key, key->codes});
   }
@@ -100,6 +100,12 @@ class KeyScriptParser {
 };
 
 }  // namespace
+
+std::optional<std::string_view> keyName(const std::vector<uint8_t>& codes) {
+  for (const NamedKey& k : namedKeys())
+    if (k.codes == codes) return k.name;
+  return std::nullopt;
+}
 
 void parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866,
                     const std::function<void(const KeyEvent&)>& use) {

@@ -24,8 +24,12 @@
 //       toCp866 gives a character's code page 866 byte, or -1 when it has
 //       none (platform::unicodeToCp866). Throws ScriptError naming the file,
 //       line and token of the first fault.
+//   keyName(codes)
+//       the name of the key with these codes, as this list writes it
+//       (Enter, F1, PgUp), or nothing for a key without one
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,5 +49,6 @@ struct KeyEvent {
 
 void parseKeyScript(std::string_view text, std::string_view fileName, ToCp866 toCp866,
                     const std::function<void(const KeyEvent&)>& use);
+std::optional<std::string_view> keyName(const std::vector<uint8_t>& codes);
 
 }  // namespace bench

@@ -134,6 +134,11 @@ void Terminal::present(const Screen& screen) {
   refresh();
 }
 
+void Terminal::ring() {
+  if (done_) return;
+  beep();
+}
+
 std::vector<KeyPress> Terminal::takeKeys() {
   std::vector<KeyPress> presses;
   if (done_) return presses;

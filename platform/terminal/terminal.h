@@ -25,6 +25,7 @@
 //   present(screen)         cursor where the screen has it, the bell if it
 //                           rang since, and the terminal brought up to date
 //                           (when anything was drawn or moved)
+//   ring()                  the bell, at once
 //   takeKeys()              the key presses waiting, decoded; never waits
 //   redrawDue()             a resize cleared the terminal since the last drawing
 //   waitForInput(ms)        returns when input may be waiting, or after ms
@@ -52,6 +53,7 @@ class Terminal {
   bool drawScreen(const Screen& screen);
   void drawText(int row, int column, std::string_view text);
   void present(const Screen& screen);
+  void ring();
   std::vector<KeyPress> takeKeys();
   bool redrawDue() const { return redrawDue_; }
   void waitForInput(int ms);

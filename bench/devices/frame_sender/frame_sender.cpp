@@ -18,6 +18,27 @@ Time FrameSender::runEnd(size_t run) const {
   return r.start + static_cast<Time>(cycleCount(run)) * (r.low + r.high);
 }
 
+size_t FrameSender::cyclesEndedBy(Time t) const {
+  size_t next = firstRunAfter(t);
+  if (next == 0) return 0;
+  const CycleRun& r = wave_.runs[next - 1];
+  size_t ended = static_cast<size_t>((t - r.start) / (r.low + r.high));
+  return r.firstBit + std::min(ended, cycleCount(next - 1));
+}
+
+FrameSender::Progress FrameSender::progress(Time t) const {
+  size_t cycles = cyclesEndedBy(t);
+  Progress p{0, 0, 0, wave_.faultyFrames.size()};
+  for (const FrameRun& run : wave_.frames) {
+    p.frames += run.frames;
+    if (cycles > run.firstCycle) p.sent += std::min(run.frames, (cycles - run.firstCycle) / kFrameCycles);
+  }
+  if (cycles >= kFrameCycles)
+    p.faultySent = static_cast<size_t>(std::ranges::upper_bound(wave_.faultyFrames, cycles - kFrameCycles) -
+                                       wave_.faultyFrames.begin());
+  return p;
+}
+
 uint8_t FrameSender::statusBits(Time t) const {
   size_t next = firstRunAfter(t);
   if (next == 0) return kDrivenBits;

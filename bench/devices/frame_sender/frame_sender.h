@@ -17,6 +17,8 @@
 //                   is high, kDataBit when the data line is high, others 0
 //   nextChange(t)   the first time after t at which statusBits changes, or kNever
 //   end()           when the last bit cycle ends
+//   progress(t)     the script's frames, those sent whole by t, and of each
+//                   the ones with a bit made wrong
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -38,11 +40,18 @@ class FrameSender {
   Time nextChange(Time t) const;
   Time end() const { return wave_.end; }
 
+  struct Progress {
+    size_t sent, frames;
+    size_t faultySent, faulty;
+  };
+  Progress progress(Time t) const;
+
  private:
   // The index of the first run that begins after t.
   size_t firstRunAfter(Time t) const;
   size_t cycleCount(size_t run) const;
   Time runEnd(size_t run) const;
+  size_t cyclesEndedBy(Time t) const;
 
   FrameWaveform wave_;
 };

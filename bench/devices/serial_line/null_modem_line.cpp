@@ -1,5 +1,7 @@
 #include "devices/serial_line/null_modem_line.h"
 
+#include <algorithm>
+
 namespace bench {
 
 NullModemLine::NullModemLine(SerialEndpoint& end0, SerialEndpoint& end1)
@@ -25,6 +27,10 @@ void NullModemLine::restore(Time at) {
   if (cutsHeld_ == 0 || --cutsHeld_ > 0) return;
   cuts_.back().to = at;
   resampleBoth(at);
+}
+
+bool NullModemLine::cutAt(Time t) const {
+  return std::any_of(cuts_.begin(), cuts_.end(), [t](const CutWindow& c) { return c.from <= t && t < c.to; });
 }
 
 void NullModemLine::resampleBoth(Time t) {

@@ -43,6 +43,9 @@ class NullModemLine {
   void cut(Time at);
   void restore(Time at);
 
+  // Whether the line carries nothing at t (cut and not yet restored).
+  bool cutAt(Time t) const;
+  const SerialEndpoint& end(int end) const { return *ends_[end]; }
   const std::vector<SerialChar>& sentBy(int end) const;
   std::vector<ReceivedChar> receivedBy(int end) const;
   std::vector<LevelChange> transmitData(int end) const;

@@ -1,0 +1,33 @@
+#pragma once
+// --record-keys: the keys typed at the terminal, per program, written after
+// the run as key scripts that --keys replays. Program 1's go to FILE, program
+// N's to FILE with "-N" before its extension (keys.txt, keys-2.txt), as the
+// records are named. Each ends with a comment saying how the program ended.
+#include <string>
+#include <vector>
+
+#include "core/bench_run.h"
+
+namespace bench {
+
+class KeyRecording {
+ public:
+  KeyRecording(std::string path, size_t programs);
+
+  // A key typed for program `program` (from 1) that reached it at `at`.
+  void typed(int program, Time at, const std::vector<uint8_t>& codes);
+  // Writes every program's file, each atomically; empty, or one line naming
+  // the first that could not be written.
+  std::string write(const BenchRun& run) const;
+
+  static std::string pathFor(const std::string& path, int program);
+  // Why recording to `path` must be refused: one of its files is a script
+  // or image the run reads (given as `inputs`); empty when it may go ahead.
+  static std::string clashWithInputs(const std::string& path, size_t programs, const std::vector<std::string>& inputs);
+
+ private:
+  std::string path_;
+  std::vector<std::string> scripts_;  // one per program
+};
+
+}  // namespace bench
