@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/time.h"
+#include "trace/record_text.h"
 
 namespace bench {
 
@@ -63,6 +64,7 @@ class VcdWriter {
   void writeTick();  // the present tick's changes, header first if not yet out
 
   std::ostream& out_;
+  RecordText text_{out_};
   Timescale timescale_;
   Time unit_;
   std::vector<Variable> variables_;

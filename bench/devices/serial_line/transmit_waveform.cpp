@@ -56,4 +56,36 @@ Time TransmitWaveform::nextChange(Time t) const {
   return next;
 }
 
+
+Time TransmitWaveform::Changes::nextCharEdge() const {
+  if (char_ == waveform_.chars_.size()) return kNever;
+  const SerialChar& c = waveform_.chars_[char_];
+  return bit_ < c.bitCount() ? c.bitStart(bit_) : c.end();
+}
+
+// At each time the characters or the breaks have an edge, the level is what
+// the characters give there, held low while a break is set.
+std::optional<LevelChange> TransmitWaveform::Changes::next() {
+  const std::vector<Time>& breakEdges = waveform_.breakEdges_;
+  for (;;) {
+    const Time charEdge = nextCharEdge();
+    const Time t = std::min(charEdge, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
+    if (t == kNever) return std::nullopt;
+    // A character may start where the one before ends: both edges count.
+    for (Time edge = charEdge; edge == t; edge = nextCharEdge()) {
+      const SerialChar& c = waveform_.chars_[char_];
+      charLevel_ = bit_ < c.bitCount() ? c.bitLevel(bit_) : true;
+      if (++bit_ > c.bitCount()) {
+        ++char_;
+        bit_ = 0;
+      }
+    }
+    while (breakEdge_ < breakEdges.size() && breakEdges[breakEdge_] == t) ++breakEdge_;
+    if (const bool level = charLevel_ && breakEdge_ % 2 == 0; level != line_) {
+      line_ = level;
+      return LevelChange{t, level};
+    }
+  }
+}
+
 }  // namespace bench

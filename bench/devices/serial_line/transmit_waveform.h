@@ -3,6 +3,7 @@
 // as its start bit (low), data bits least significant first, parity bit and
 // stop bit (high), and held low while the sender sets a break, whatever the
 // shift register is doing meanwhile.
+#include <optional>
 #include <vector>
 
 #include "core/time.h"
@@ -26,6 +27,26 @@ class TransmitWaveform final : public LineLevels {
 
   bool level(Time t) const override;
   Time nextChange(Time t) const override;
+
+  // The changes of level one after another, in time order, from an idle
+  // (high) start, found in one pass over the characters and the breaks.
+  // The waveform must outlive it and stay as it is meanwhile.
+  class Changes {
+   public:
+    explicit Changes(const TransmitWaveform& waveform) : waveform_(waveform) {}
+    // The next change; nullopt once there is none.
+    std::optional<LevelChange> next();
+
+   private:
+    Time nextCharEdge() const;
+
+    const TransmitWaveform& waveform_;
+    bool line_ = true;       // the level on the line
+    bool charLevel_ = true;  // what the characters alone give
+    size_t char_ = 0;        // the character whose edge comes next
+    int bit_ = 0;            // its next edge: the start of this bit, or its end past the stop bit
+    size_t breakEdge_ = 0;   // the break edge that comes next
+  };
 
  private:
   bool breakAt(Time t) const;
