@@ -1,6 +1,7 @@
 #include "devices/serial_line/transmit_waveform.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace bench {
 
@@ -57,10 +58,20 @@ Time TransmitWaveform::nextChange(Time t) const {
 }
 
 
-Time TransmitWaveform::Changes::nextCharEdge() const {
-  if (char_ == waveform_.chars_.size()) return kNever;
+TransmitWaveform::Changes::Changes(const TransmitWaveform& waveform) : waveform_(waveform) { enter(0); }
+
+void TransmitWaveform::Changes::enter(size_t index) {
+  char_ = index;
+  if (char_ == waveform_.chars_.size()) {
+    edge_ = kNever;
+    return;
+  }
   const SerialChar& c = waveform_.chars_[char_];
-  return bit_ < c.bitCount() ? c.bitStart(bit_) : c.end();
+  levels_ = c.frameLevels();
+  // A character begins and ends at the idle level: its edges are its start
+  // and the bits whose level differs from the bit before.
+  edges_ = ((levels_ ^ (levels_ << 1)) | 1u) & ((1u << c.bitCount()) - 1);
+  edge_ = c.start;
 }
 
 // At each time the characters or the breaks have an edge, the level is what
@@ -68,17 +79,16 @@ Time TransmitWaveform::Changes::nextCharEdge() const {
 std::optional<LevelChange> TransmitWaveform::Changes::next() {
   const std::vector<Time>& breakEdges = waveform_.breakEdges_;
   for (;;) {
-    const Time charEdge = nextCharEdge();
-    const Time t = std::min(charEdge, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
+    const Time t = std::min(edge_, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
     if (t == kNever) return std::nullopt;
     // A character may start where the one before ends: both edges count.
-    for (Time edge = charEdge; edge == t; edge = nextCharEdge()) {
-      const SerialChar& c = waveform_.chars_[char_];
-      charLevel_ = bit_ < c.bitCount() ? c.bitLevel(bit_) : true;
-      if (++bit_ > c.bitCount()) {
-        ++char_;
-        bit_ = 0;
-      }
+    while (edge_ == t) {
+      charLevel_ = (levels_ >> std::countr_zero(edges_)) & 1;
+      edges_ &= edges_ - 1;
+      if (edges_ == 0)
+        enter(char_ + 1);
+      else
+        edge_ = waveform_.chars_[char_].bitStart(std::countr_zero(edges_));
     }
     while (breakEdge_ < breakEdges.size() && breakEdges[breakEdge_] == t) ++breakEdge_;
     if (const bool level = charLevel_ && breakEdge_ % 2 == 0; level != line_) {

@@ -33,18 +33,21 @@ class TransmitWaveform final : public LineLevels {
   // The waveform must outlive it and stay as it is meanwhile.
   class Changes {
    public:
-    explicit Changes(const TransmitWaveform& waveform) : waveform_(waveform) {}
+    explicit Changes(const TransmitWaveform& waveform);
     // The next change; nullopt once there is none.
     std::optional<LevelChange> next();
 
    private:
-    Time nextCharEdge() const;
+    // Character `index` is the one whose edges come next.
+    void enter(size_t index);
 
     const TransmitWaveform& waveform_;
     bool line_ = true;       // the level on the line
     bool charLevel_ = true;  // what the characters alone give
     size_t char_ = 0;        // the character whose edge comes next
-    int bit_ = 0;            // its next edge: the start of this bit, or its end past the stop bit
+    uint32_t levels_ = 0;    // its bits' levels (SerialChar::frameLevels)
+    uint32_t edges_ = 0;     // its bits still to come at which its level changes, the start bit included
+    Time edge_ = kNever;     // when the lowest of them begins; kNever past the last character
     size_t breakEdge_ = 0;   // the break edge that comes next
   };
 
