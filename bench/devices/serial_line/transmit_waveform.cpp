@@ -57,7 +57,6 @@ Time TransmitWaveform::nextChange(Time t) const {
   return next;
 }
 
-
 TransmitWaveform::Changes::Changes(const TransmitWaveform& waveform) : waveform_(waveform) { enter(0); }
 
 void TransmitWaveform::Changes::enter(size_t index) {
@@ -81,8 +80,7 @@ std::optional<LevelChange> TransmitWaveform::Changes::next() {
   for (;;) {
     const Time t = std::min(edge_, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
     if (t == kNever) return std::nullopt;
-    // A character may start where the one before ends: both edges count.
-    while (edge_ == t) {
+    if (edge_ == t) {
       charLevel_ = (levels_ >> std::countr_zero(edges_)) & 1;
       edges_ &= edges_ - 1;
       if (edges_ == 0)
