@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
+#include "trace/record_text.h"
 #include "trace/vcd_writer.h"
 
 namespace bench {
@@ -73,11 +74,31 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
   return out.until > from;
 }
 
-std::string micros(Time t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(t) / kMicrosecond);
-  return text;
+// Visits what two sources give, each in order of `key`, as one sequence in
+// that order, with the source (0 or 1) each item comes from; at equal keys
+// the first source's item comes first. A source's next() gives a pointer or
+// an optional, empty after the last item.
+template <typename Source, typename Key, typename Visit>
+void visitInOrder(Source first, Source second, Key key, Visit visit) {
+  auto a = first.next();
+  auto b = second.next();
+  while (a || b) {
+    if (a && (!b || key(*a) <= key(*b))) {
+      visit(*a, 0);
+      a = first.next();
+    } else {
+      visit(*b, 1);
+      b = second.next();
+    }
+  }
 }
+
+// The characters one end sent, one after another.
+struct SentChars {
+  const std::vector<SerialChar>& chars;
+  size_t passed = 0;
+  const SerialChar* next() { return passed < chars.size() ? &chars[passed++] : nullptr; }
+};
 
 }  // namespace
 
@@ -207,7 +228,8 @@ void SerialWiring::writeReports(OutDir& out, const std::vector<Time>& ends) cons
   }
 }
 
-// Every character both ends sent, in order of start, each lost one marked.
+// Every character both ends sent, in order of start (end 0 first at equal
+// starts), each lost one marked.
 void SerialWiring::writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const {
   std::map<const SerialChar*, Time> overrun;
   for (int end = 0; end < 2; ++end) {
@@ -216,22 +238,19 @@ void SerialWiring::writeLog(const Line& l, std::ostream& out, const std::vector<
         if (const SerialChar* sent = l.line->sentCharReceivedAt(end, o.arrival)) overrun.emplace(sent, o.at);
     }
   }
-  std::vector<std::pair<const SerialChar*, int>> all;
-  for (int end = 0; end < 2; ++end)
-    for (const SerialChar& c : l.line->sentBy(end)) all.emplace_back(&c, end);
-  std::stable_sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.first->start < b.first->start; });
-  for (auto& [c, end] : all) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%02x", c->data);
-    out << micros(c->start) << " " << micros(c->end()) << " " << (end == 0 ? l.firstName : l.secondName) << " "
-        << (end == 0 ? l.secondName : l.firstName) << " " << byte;
-    if (Time cut = l.line->cutLossAt(end, *c); cut != kNever) {
-      out << " lost cut " << micros(cut);
-    } else if (auto o = overrun.find(c); o != overrun.end()) {
-      out << " lost overrun " << micros(o->second);
+  const std::array<std::string, 2> route = {l.firstName + " " + l.secondName + " ",
+                                            l.secondName + " " + l.firstName + " "};
+  RecordText text(out);
+  auto start = [](const SerialChar& c) { return c.start; };
+  visitInOrder(SentChars{l.line->sentBy(0)}, SentChars{l.line->sentBy(1)}, start, [&](const SerialChar& c, int end) {
+    text.micros(c.start).character(' ').micros(c.end()).character(' ').text(route[end]).hex(c.data, 2);
+    if (Time cut = l.line->cutLossAt(end, c); cut != kNever) {
+      text.text(" lost cut ").micros(cut);
+    } else if (auto o = overrun.find(&c); o != overrun.end()) {
+      text.text(" lost overrun ").micros(o->second);
     }
-    out << "\n";
-  }
+    text.character('\n');
+  });
 }
 
 // Both ends' transmit data, idle high, for a logic analyser's UART decoder.
@@ -239,15 +258,12 @@ void SerialWiring::writeTrace(const Line& l, std::ostream& out, Time end) const 
   VcdWriter vcd(out, VcdWriter::Timescale::Microsecond);
   std::array<VcdWriter::Signal, 2> signals = {vcd.declare("TX_" + signalName(l.firstName), true, "line"),
                                               vcd.declare("TX_" + signalName(l.secondName), true, "line")};
-  std::vector<std::pair<LevelChange, int>> changes;
-  for (int e = 0; e < 2; ++e)
-    for (const LevelChange& c : l.line->transmitData(e)) changes.emplace_back(c, e);
-  std::stable_sort(changes.begin(), changes.end(), [](auto& a, auto& b) { return a.first.at < b.first.at; });
   Time last = 0;
-  for (auto& [change, e] : changes) {
+  auto at = [](const LevelChange& c) { return c.at; };
+  visitInOrder(l.line->transmitData(0), l.line->transmitData(1), at, [&](const LevelChange& change, int e) {
     vcd.change(change.at, signals[e], change.level);
     last = change.at;
-  }
+  });
   vcd.finish(std::max(end, last));
 }
 

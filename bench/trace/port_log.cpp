@@ -1,32 +1,8 @@
 #include "trace/port_log.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace bench {
-
-namespace {
-
-char* putDecimal(char* at, uint64_t v) { return std::to_chars(at, at + 20, v).ptr; }
-
-char* putHex(char* at, unsigned v) { return std::to_chars(at, at + 8, v, 16).ptr; }
-
-char* putText(char* at, const char* text) {
-  while (*text) *at++ = *text++;
-  return at;
-}
-
-// Microseconds, with three decimals when not whole.
-char* putTime(char* at, Time t) {
-  at = putDecimal(at, static_cast<uint64_t>(t / kMicrosecond));
-  if (Time fraction = t % kMicrosecond) {
-    *at++ = '.';
-    for (Time digit = 100; digit > 0; digit /= 10) *at++ = static_cast<char>('0' + fraction / digit % 10);
-  }
-  return at;
-}
-
-}  // namespace
 
 // Accesses go to the writer in batches of this many.
 constexpr size_t kBatch = 1 << 14;
@@ -96,7 +72,7 @@ void PortLog::work() {
   for (ReadFolder& f : programs_) f.finish();
   now_ = kNever;
   putReady();
-  drain();
+  text_.flush();
   out_.flush();
 }
 
@@ -139,34 +115,18 @@ void PortLog::putReady() {
 }
 
 void PortLog::put(int program, const LogLine& line) {
-  char* at = putTime(text_ + used_, line.t);
-  *at++ = ' ';
-  at = putDecimal(at, static_cast<uint64_t>(program));
+  text_.micros(line.t, true).character(' ').decimal(static_cast<uint64_t>(program));
   switch (line.kind) {
     case LogLine::Kind::In:
     case LogLine::Kind::Out:
-      at = putText(at, line.kind == LogLine::Kind::In ? " in " : " out ");
-      at = putHex(at, line.port);
-      *at++ = ' ';
-      at = putHex(at, line.value);
+      text_.text(line.kind == LogLine::Kind::In ? " in " : " out ").hex(line.port).character(' ').hex(line.value);
       break;
     case LogLine::Kind::Repeats:
-      at = putText(at, " repeats ");
-      at = putDecimal(at, line.rounds);
-      *at++ = ' ';
-      at = putDecimal(at, line.reads);
-      *at++ = ' ';
-      at = putTime(at, line.period);
+      text_.text(" repeats ").decimal(line.rounds).character(' ').decimal(static_cast<uint64_t>(line.reads));
+      text_.character(' ').micros(line.period, true);
       break;
   }
-  *at++ = '\n';
-  used_ = static_cast<size_t>(at - text_);
-  if (used_ >= kChunk) drain();
-}
-
-void PortLog::drain() {
-  out_.write(text_, static_cast<std::streamsize>(used_));
-  used_ = 0;
+  text_.character('\n');
 }
 
 }  // namespace bench

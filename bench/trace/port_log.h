@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "trace/read_folder.h"
+#include "trace/record_text.h"
 
 namespace bench {
 
@@ -60,7 +61,6 @@ class PortLog {
   void apply(const Access& a);
   void putReady();
   void put(int program, const LogLine& line);
-  void drain();
 
   std::ostream& out_;
   std::vector<Access> filling_;  // the bench's side
@@ -75,9 +75,7 @@ class PortLog {
   // The writer's side.
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
-  static constexpr size_t kChunk = 1 << 16;
-  char text_[kChunk + 128];  // a line is far shorter than the margin
-  size_t used_ = 0;
+  RecordText text_{out_};
 };
 
 }  // namespace bench

@@ -60,16 +60,17 @@ void VcdWriter::change(Time t, Signal signal, bool level) {
 void VcdWriter::finish(Time t) {
   if (finished_) return;
   writeTick();
-  if (tickOf(t) > lastTickOut_) out_ << '#' << tickOf(t) << '\n';
+  if (tickOf(t) > lastTickOut_) text_.character('#').decimal(static_cast<uint64_t>(tickOf(t))).character('\n');
   finished_ = true;
+  text_.flush();
   out_.flush();
 }
 
 void VcdWriter::writeHeader() {
-  out_ << "$version pcbench $end\n";
-  out_ << "$timescale " << (timescale_ == Timescale::Nanosecond ? "1ns" : "1us") << " $end\n";
+  text_.text("$version pcbench $end\n$timescale ").text(timescale_ == Timescale::Nanosecond ? "1ns" : "1us");
+  text_.text(" $end\n");
   auto declareVariable = [this](const Variable& v) {
-    out_ << "$var wire 1 " << v.code << ' ' << v.name << " $end\n";
+    text_.text("$var wire 1 ").text(v.code).character(' ').text(v.name).text(" $end\n");
   };
   for (const Variable& v : variables_)
     if (v.scope.empty()) declareVariable(v);
@@ -77,34 +78,34 @@ void VcdWriter::writeHeader() {
   for (const Variable& first : variables_) {
     if (first.scope.empty() || std::find(scopesDone.begin(), scopesDone.end(), first.scope) != scopesDone.end())
       continue;
-    out_ << "$scope module " << first.scope << " $end\n";
+    text_.text("$scope module ").text(first.scope).text(" $end\n");
     for (const Variable& v : variables_)
       if (v.scope == first.scope) declareVariable(v);
-    out_ << "$upscope $end\n";
+    text_.text("$upscope $end\n");
     scopesDone.push_back(first.scope);
   }
-  out_ << "$enddefinitions $end\n";
+  text_.text("$enddefinitions $end\n");
   headerWritten_ = true;
 }
 
 void VcdWriter::writeTick() {
   if (!headerWritten_) {
     writeHeader();
-    out_ << "#" << tick_ << "\n$dumpvars\n";
+    text_.character('#').decimal(static_cast<uint64_t>(tick_)).text("\n$dumpvars\n");
     for (Variable& v : variables_) {
-      out_ << (v.pending ? '1' : '0') << v.code << '\n';
+      text_.character(v.pending ? '1' : '0').text(v.code).character('\n');
       v.written = v.pending;
     }
-    out_ << "$end\n";
+    text_.text("$end\n");
     lastTickOut_ = tick_;
     return;
   }
   bool tickWritten = false;
   for (Variable& v : variables_) {
     if (v.pending == v.written) continue;
-    if (!tickWritten) out_ << '#' << tick_ << '\n';
+    if (!tickWritten) text_.character('#').decimal(static_cast<uint64_t>(tick_)).character('\n');
     tickWritten = true;
-    out_ << (v.pending ? '1' : '0') << v.code << '\n';
+    text_.character(v.pending ? '1' : '0').text(v.code).character('\n');
     v.written = v.pending;
   }
   if (tickWritten) lastTickOut_ = tick_;

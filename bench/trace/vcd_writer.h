@@ -16,6 +16,9 @@
 //   unique within its scope (std::invalid_argument otherwise).
 // - With a 1 ns timescale every nanosecond is kept; sigrok-cli reads one
 //   sample per tick, so long traces are best written at 1 us.
+// - The text is put together in a buffer of the writer's own (RecordText)
+//   and reaches the stream in blocks, the last at finish or in the
+//   destructor.
 //
 // Calls:
 //   declare(name, initial, scope)  a new signal; returns its handle
@@ -30,6 +33,7 @@
 #include <vector>
 
 #include "core/time.h"
+#include "trace/record_text.h"
 
 namespace bench {
 
@@ -63,6 +67,7 @@ class VcdWriter {
   void writeTick();  // the present tick's changes, header first if not yet out
 
   std::ostream& out_;
+  RecordText text_{out_};
   Timescale timescale_;
   Time unit_;
   std::vector<Variable> variables_;

@@ -60,7 +60,16 @@ Time LineDirection::cutLossAt(Time from, Time to) const {
   return kNever;
 }
 
-Time LineDirection::cutLossAt(const SerialChar& c) const { return cutLossAt(c.start, c.end()); }
+// For a character sent on this direction the window's end needs no search:
+// the only character it reaches past the restore is the one on the line at
+// the restore, which began before it, so a sent character overlaps the
+// window exactly when it overlaps the cut itself.
+Time LineDirection::cutLossAt(const SerialChar& c) const {
+  for (const CutWindow& w : cuts_) {
+    if (c.end() > w.from && c.start < w.to) return std::max(c.start, w.from);
+  }
+  return kNever;
+}
 
 const SerialChar* LineDirection::sentCharReceivedAt(Time arrival) const {
   auto s = std::lower_bound(sampled_.begin(), sampled_.end(), arrival,

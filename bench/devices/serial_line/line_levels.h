@@ -2,8 +2,6 @@
 // A serial data signal as a level over virtual time (true: mark, the idle
 // level; false: space), known as a function with the times where it may
 // change, so that it can be sampled at any instant and walked edge by edge.
-#include <vector>
-
 #include "core/time.h"
 
 namespace bench {
@@ -27,8 +25,5 @@ struct LevelChange {
 
 // The first time at or after `from` with the level `wanted`; kNever if none.
 Time firstTimeAtLevel(const LineLevels& line, bool wanted, Time from);
-
-// Every change of level, in time order, from an idle (high) start.
-std::vector<LevelChange> levelChanges(const LineLevels& line);
 
 }  // namespace bench

@@ -46,8 +46,4 @@ std::vector<ReceivedChar> NullModemLine::receivedBy(int end) const {
   return directions_[1 - end].received();
 }
 
-std::vector<LevelChange> NullModemLine::transmitData(int end) const {
-  return levelChanges(directions_[end].transmitted());
-}
-
 }  // namespace bench

@@ -14,7 +14,8 @@
 //   cut(t), restore(t)   the cable is pulled at t, plugged back in at t
 //   sentBy(end)          every character end 0 or 1 put on the line (a trace)
 //   receivedBy(end)      every character end 0 or 1 takes from the line
-//   transmitData(end)    end 0's or 1's transmit data as level changes (a VCD)
+//   transmitData(end)    end 0's or 1's transmit data as level changes, one
+//                        after another (a VCD)
 //   cutLossAt(end, c)    when a cut took character c that `end` sent, or kNever
 //   sentCharReceivedAt(end, t)
 //                        the character that end 0 or 1 took at t came from
@@ -48,7 +49,9 @@ class NullModemLine {
   const SerialEndpoint& end(int end) const { return *ends_[end]; }
   const std::vector<SerialChar>& sentBy(int end) const;
   std::vector<ReceivedChar> receivedBy(int end) const;
-  std::vector<LevelChange> transmitData(int end) const;
+  TransmitWaveform::Changes transmitData(int end) const {
+    return TransmitWaveform::Changes(directions_[end].transmitted());
+  }
   Time cutLossAt(int end, const SerialChar& c) const { return directions_[end].cutLossAt(c); }
   const SerialChar* sentCharReceivedAt(int end, Time arrival) const {
     return directions_[1 - end].sentCharReceivedAt(arrival);

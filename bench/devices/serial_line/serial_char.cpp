@@ -2,13 +2,11 @@
 
 namespace bench {
 
-bool SerialChar::bitLevel(int index) const {
-  if (index == 0) return false;
-  if (index <= format.dataBits) return (data >> (index - 1)) & 1;
-  if (index == format.dataBits + 1 && format.parity != Parity::None) {
-    return format.parityLevel(data);
-  }
-  return true;
+uint32_t SerialChar::frameLevels() const {
+  uint32_t levels = (data & ((1u << format.dataBits) - 1)) << 1;  // the start bit is 0
+  int next = format.dataBits + 1;
+  if (format.parity != Parity::None) levels |= uint32_t{format.parityLevel(data)} << next++;
+  return levels | 1u << next;  // the stop bit
 }
 
 }  // namespace bench

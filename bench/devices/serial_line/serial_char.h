@@ -18,7 +18,9 @@ struct SerialChar {
   // the data bits (least significant first), then the parity bit if any,
   // then the stop bit, which lasts until end().
   Time bitStart(int index) const { return start + format.span(2 * index); }
-  bool bitLevel(int index) const;
+  bool bitLevel(int index) const { return (frameLevels() >> index) & 1; }
+  // The level of every bit of the frame: bit i of the result for bit i.
+  uint32_t frameLevels() const;
   int bitCount() const { return format.bitsBeforeStop() + 1; }
 
   bool operator==(const SerialChar&) const = default;

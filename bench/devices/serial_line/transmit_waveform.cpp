@@ -1,6 +1,7 @@
 #include "devices/serial_line/transmit_waveform.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace bench {
 
@@ -54,6 +55,45 @@ Time TransmitWaveform::nextChange(Time t) const {
                                     [](Time x, const SerialChar& c) { return x < c.start; });
   if (following != chars_.end()) next = std::min(next, following->start);
   return next;
+}
+
+TransmitWaveform::Changes::Changes(const TransmitWaveform& waveform) : waveform_(waveform) { enter(0); }
+
+void TransmitWaveform::Changes::enter(size_t index) {
+  char_ = index;
+  if (char_ == waveform_.chars_.size()) {
+    edge_ = kNever;
+    return;
+  }
+  const SerialChar& c = waveform_.chars_[char_];
+  levels_ = c.frameLevels();
+  // A character begins and ends at the idle level: its edges are its start
+  // and the bits whose level differs from the bit before.
+  edges_ = ((levels_ ^ (levels_ << 1)) | 1u) & ((1u << c.bitCount()) - 1);
+  edge_ = c.start;
+}
+
+// At each time the characters or the breaks have an edge, the level is what
+// the characters give there, held low while a break is set.
+std::optional<LevelChange> TransmitWaveform::Changes::next() {
+  const std::vector<Time>& breakEdges = waveform_.breakEdges_;
+  for (;;) {
+    const Time t = std::min(edge_, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
+    if (t == kNever) return std::nullopt;
+    if (edge_ == t) {
+      charLevel_ = (levels_ >> std::countr_zero(edges_)) & 1;
+      edges_ &= edges_ - 1;
+      if (edges_ == 0)
+        enter(char_ + 1);
+      else
+        edge_ = waveform_.chars_[char_].bitStart(std::countr_zero(edges_));
+    }
+    while (breakEdge_ < breakEdges.size() && breakEdges[breakEdge_] == t) ++breakEdge_;
+    if (const bool level = charLevel_ && breakEdge_ % 2 == 0; level != line_) {
+      line_ = level;
+      return LevelChange{t, level};
+    }
+  }
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ TEST(LineCut, CharactersOverlappingACutAreLost) {
       if (!announcedFirst) announce();
       EXPECT_EQ(dataOf(receiver.received), c.received);
       EXPECT_EQ(line.sentBy(0).size(), 5u) << "the sender still sent everything";
+      for (const SerialChar& sent : line.sentBy(0)) {
+        const bool lost = c.received.find(static_cast<char>(sent.data)) == std::string::npos;
+        EXPECT_EQ(line.cutLossAt(0, sent), lost ? std::max(sent.start, c.cut) : kNever)
+            << static_cast<char>(sent.data) << " is marked as the cut took it or not";
+      }
     }
   }
 }

@@ -1,0 +1,53 @@
+#pragma once
+// Text for a record, put together in a buffer of its own and handed to the
+// stream's buffer a block at a time, so that a record of many lines pays
+// neither the stream's formatting nor a stream call per number.
+//
+// What is held goes out at flush() and in the destructor; a block the stream
+// did not take whole sets the stream's badbit, for whoever owns the stream to
+// see.
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+#include "core/time.h"
+
+namespace bench {
+
+class RecordText {
+ public:
+  explicit RecordText(std::ostream& out) : out_(out) {}
+  ~RecordText() { flush(); }
+  RecordText(const RecordText&) = delete;
+  RecordText& operator=(const RecordText&) = delete;
+
+  RecordText& text(std::string_view s);
+  RecordText& character(char c) {
+    room(1);
+    text_[used_++] = c;
+    return *this;
+  }
+  RecordText& decimal(uint64_t v);
+  // Lower-case hexadecimal, zero-padded to `digits`.
+  RecordText& hex(unsigned v, int digits = 1);
+  // `t` (not negative) in microseconds: with three decimals, or (trimmed)
+  // with none when it is a whole number of microseconds.
+  RecordText& micros(Time t, bool trimmed = false);
+
+  void flush();
+
+ private:
+  static constexpr size_t kSize = 1 << 14;
+  static constexpr size_t kNumber = 32;  // room for any number
+
+  void room(size_t n) {
+    if (kSize - used_ < n) flush();
+  }
+
+  std::ostream& out_;
+  char text_[kSize];
+  size_t used_ = 0;
+};
+
+}  // namespace bench

@@ -1,0 +1,52 @@
+#include "trace/record_text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace bench {
+namespace {
+
+TEST(RecordText, FormatsNumbersAsTheRecordsWriteThem) {
+  std::ostringstream out;
+  {
+    RecordText text(out);
+    text.micros(0).character(' ').micros(1).character(' ').micros(12'345'678).character(' ');
+    text.micros(5 * kMicrosecond, true).character(' ').micros(5 * kMicrosecond + 40, true).character(' ');
+    text.hex(0x0a, 2).character(' ').hex(0x3f8).character(' ').hex(0).character(' ');
+    text.decimal(0).character(' ').decimal(18'446'744'073'709'551'615u);
+  }
+  EXPECT_EQ(out.str(), "0.000 0.001 12345.678 5 5.040 0a 3f8 0 0 18446744073709551615");
+}
+
+TEST(RecordText, TextLongerThanItsBufferArrivesWhole) {
+  std::string line(100'000, 'x');
+  for (size_t i = 0; i < line.size(); i += 7) line[i] = static_cast<char>('a' + i % 26);
+  std::ostringstream out;
+  {
+    RecordText text(out);
+    for (int i = 0; i < 3; ++i) text.text(line).decimal(static_cast<uint64_t>(i));
+  }
+  EXPECT_EQ(out.str(), line + "0" + line + "1" + line + "2");
+}
+
+// A stream whose buffer takes nothing, as on a full disk.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(RecordText, AWriteTheStreamRefusesMarksTheStreamBad) {
+  RefusingBuffer buffer;
+  std::ostream out(&buffer);
+  RecordText text(out);
+  text.text("lost");
+  EXPECT_TRUE(out.good()) << "nothing has gone out yet";
+  text.flush();
+  EXPECT_TRUE(out.bad());
+}
+
+}  // namespace
+}  // namespace bench
