@@ -10,6 +10,7 @@
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
 #include "cli/program_path.h"
+#include "cli/serial_wiring.h"
 #include "core/bench_run.h"
 #include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
@@ -60,6 +61,7 @@ int runPcbench(int argc, char** argv) {
   std::unique_ptr<OutDir> out;
   std::unique_ptr<RecordFile> portLogFile;
   std::unique_ptr<PortLog> portLog;
+  bool interactive = false;
   try {
     options = parseOptions(argc, argv);
     if (options.help) {
@@ -70,6 +72,12 @@ int runPcbench(int argc, char** argv) {
       std::puts("pcbench (pcsuite) " PCSUITE_VERSION);
       return 0;
     }
+    interactive = options.mode == Options::Mode::Interactive ||
+                  (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
+                   isatty(STDOUT_FILENO));
+    // A host talks to a bridged port in real time.
+    if (!options.ptys.empty() && !interactive)
+      throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
     // Every option, script and program is checked before the folder is.
     assembly = assemblePcs(options, programDirectory());
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
@@ -88,9 +96,6 @@ int runPcbench(int argc, char** argv) {
     if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
 
-  bool interactive = options.mode == Options::Mode::Interactive ||
-                     (options.mode == Options::Mode::Automatic && options.keys.empty() &&
-                      isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   RunSettings settings;
   settings.until = options.until;
   if (options.until == kNever && !interactive) {
@@ -101,6 +106,9 @@ int runPcbench(int argc, char** argv) {
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = assembly.actions;
+  settings.outsideLinks = assembly.serial->outsideLinks();
+  for (const std::string& line : assembly.serial->bridgeLines()) std::printf("pcbench: %s\n", line.c_str());
+  std::fflush(stdout);
   std::unique_ptr<Frontend> frontend;
   std::optional<StopSignals> stopSignals;
   try {
@@ -109,6 +117,7 @@ int runPcbench(int argc, char** argv) {
       settings.frontend = frontend.get();
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
+    assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (portLog) portLog->finish();

@@ -65,6 +65,14 @@ PeerOption peerOption(const std::string& value) {
   return {port, rest.substr(1)};
 }
 
+PtyOption ptyOption(const std::string& value) {
+  std::string rest;
+  PortName port = portName("--pty", value, rest);
+  if (rest.empty()) return {port, std::nullopt};
+  if (rest.size() < 2 || rest[0] != '=') throw bad("--pty wants N:K or N:K=PATH", value);
+  return {port, rest.substr(1)};
+}
+
 CutOption cutOption(const std::string& value) {
   std::string rest;
   PortName port = portName("--cut", value, rest);
@@ -94,6 +102,15 @@ void checkProgramNumbers(const Options& o) {
     for (const PortName& end : {l.a, l.b}) check(end.program, "--line " + l.a.text() + "-" + l.b.text());
   for (const PeerOption& p : o.peers) check(p.port.program, "--peer " + p.port.text() + ":" + shownText(p.path, 200));
   for (const CutOption& c : o.cuts) check(c.port.program, "--cut " + c.port.text());
+  for (const PtyOption& p : o.ptys) check(p.port.program, "--pty " + p.port.text());
+}
+
+// Each bridge's link has a path of its own.
+void checkPtyLinks(const Options& o) {
+  for (size_t i = 0; i < o.ptys.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (o.ptys[i].link && o.ptys[i].link == o.ptys[j].link)
+        throw bad("--pty names one link for two ports", *o.ptys[i].link);
 }
 
 }  // namespace
@@ -114,6 +131,7 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--line") o.lines.push_back(lineOption(value()));
     else if (arg == "--peer") o.peers.push_back(peerOption(value()));
     else if (arg == "--cut") o.cuts.push_back(cutOption(value()));
+    else if (arg == "--pty") o.ptys.push_back(ptyOption(value()));
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
@@ -137,6 +155,7 @@ Options parseOptions(int argc, char** argv) {
   }
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
   checkProgramNumbers(o);
+  checkPtyLinks(o);
   return o;
 }
 

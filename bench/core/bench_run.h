@@ -29,6 +29,7 @@
 #include "core/child.h"
 #include "core/end_report.h"
 #include "core/key_feed.h"
+#include "core/outside_link.h"
 #include "core/simulated_pc.h"
 #include "trace/port_log.h"
 
@@ -74,6 +75,8 @@ struct RunSettings {
   PortLog* portLog = nullptr;
   Frontend* frontend = nullptr;  // interactive when set
   std::vector<TimedAction> actions;
+  // Devices that meet the world outside in real time; interactive runs only.
+  std::vector<OutsideLink*> outsideLinks;
 };
 
 class BenchRun {
@@ -110,6 +113,8 @@ class BenchRun {
   void stopAll(const std::string& why);
   void finishIfDone(Program& p);
   void takeTypedKeys();
+  Time earliestInput(const Program& p) const;
+  void exchangeOutside();
   Time lowerBound(const Program& p) const;
   Time othersBound(const Program& p) const;
   Time nextActionTime() const;
@@ -126,6 +131,7 @@ class BenchRun {
   size_t nextAction_ = 0;
   bool paced_ = false;  // virtual time follows the wall clock (interactive, until everything stops)
   bool stoppingAll_ = false;
+  int64_t lastExchangeNs_ = 0;
 };
 
 }  // namespace bench
