@@ -75,11 +75,11 @@ int runPcbench(int argc, char** argv) {
     interactive = options.mode == Options::Mode::Interactive ||
                   (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
                    isatty(STDOUT_FILENO));
+    // Every option, script and program is checked before the folder is.
+    assembly = assemblePcs(options, programDirectory());
     // A host talks to a bridged port in real time.
     if (!options.ptys.empty() && !interactive)
       throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
-    // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, programDirectory());
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
