@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_harness.h"
@@ -273,6 +274,34 @@ TEST_F(PtyBridge, AHostWritingFasterThanComwatchReadsOverrunsTheFifo) {
     screen += text.substr(0, text.find_last_not_of(' ') + 1);
   }
   EXPECT_NE(screen.find(kept), std::string::npos) << kept << "\n" << screen;
+}
+
+TEST_F(PtyBridge, ACutTakesWhatEitherSideSendsMeanwhile) {
+  testsupport::BenchRun run = records();
+  std::ofstream(folder_ / "keys.txt") << "\"1\" Enter \"5\" Enter\n";
+  const auto started = Clock::now();  // no later than the bench's start
+  TmuxSession bench(benchIn(folder_, "--interactive --keys keys.txt --pty 1:1=com1 --cut 1:1@0-3 comchat"), 110, 30);
+  ASSERT_TRUE(bench.waitFor("COM1 speed 9600")) << bench.capture();
+  Host host(folder_ / "com1");
+  ASSERT_TRUE(host.opened());
+  host.write("gone");
+  bench.sendText("hid");
+  std::string during;
+  for (const Host::Byte& b : host.read(0.5)) during += b.value;
+  EXPECT_EQ(during, "");
+  std::this_thread::sleep_until(started + std::chrono::seconds(4));  // the cut is over at 3 s
+  host.write("here");
+  bench.sendText("seen");
+  std::string after;
+  for (const Host::Byte& b : host.read(1.5)) after += b.value;
+  EXPECT_EQ(after, "seen");
+  EXPECT_TRUE(bench.waitFor("here")) << bench.capture();
+  leave(bench);
+  EXPECT_EQ(run.screenText().find("gone"), std::string::npos) << run.screenText();
+  std::string log = run.file("line-1-1.log");
+  EXPECT_EQ(count(log, " host 1:1 "), 8u) << log;
+  EXPECT_EQ(count(log, " 1:1 host "), 7u) << log;
+  EXPECT_EQ(count(log, " lost cut "), 7u) << log;
 }
 
 }  // namespace
