@@ -223,6 +223,16 @@ options:
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
                       to T2 (seconds); cuts may overlap
+  --pty N:K[=PATH]    joins program N's COMk to a new host pseudo-terminal,
+                      for a serial program on this machine (picocom, a
+                      script). pcbench prints the path to open (/dev/pts/M)
+                      or makes PATH a symbolic link to it, removed at the
+                      end; PATH must not exist, unless it is a link an
+                      earlier run left (this user's, to a /dev/pts entry
+                      that is gone). The host's bytes reach the UART at the
+                      speed it is programmed to, back to back; the UART's
+                      reach the host as their stop bits end. The host side's
+                      own speed setting is ignored. Interactive runs only.
   --until SECONDS     virtual-time limit (default: 600 for a scripted run,
                       none for an interactive one). A scripted run ends
                       sooner when every program has ended or waits for a key
@@ -254,7 +264,8 @@ options:
                                         PulseView or sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
-                                        in us, from, to, byte; then "lost cut
+                                        in us, from, to (N:K, peer, or host
+                                        for --pty), byte; then "lost cut
                                         T" (us) for one a cut took, "lost
                                         overrun T" for one the receiving
                                         UART's full FIFO dropped

@@ -304,4 +304,20 @@ TEST_F(PtyBridge, ACutTakesWhatEitherSideSendsMeanwhile) {
   EXPECT_EQ(count(log, " lost cut "), 7u) << log;
 }
 
+// A link to a pseudo-terminal that exists may be anyone's: it stays.
+TEST(PtyLink, ToAPseudoTerminalInUseIsRefused) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  fs::path folder = testsupport::benchFolder();
+  fs::create_symlink(slave, folder / "com1");
+  auto run = testsupport::runBenchIn(folder, {"--pty", "1:1=com1", "comwatch"}, false);
+  close(master);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.errors.find("the path exists and is not a link an earlier run left"), std::string::npos) << run.errors;
+  EXPECT_EQ(fs::read_symlink(folder / "com1"), slave);
+}
+
 }  // namespace
