@@ -18,11 +18,13 @@
 #include <vector>
 
 #include "bench_harness.h"
+#include "port_dialogue_keys.h"
 #include "tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::choosePort;
 using testsupport::TmuxSession;
 using Clock = std::chrono::steady_clock;
 
@@ -73,16 +75,6 @@ class Host {
  private:
   int fd_;
 };
-
-// Answers a terminal's port dialogue: COM1 at `speedChoice` (1 is 115200, 5 is 9600).
-void choosePort(TmuxSession& user, const std::string& speedChoice) {
-  ASSERT_TRUE(user.waitFor("COM1 at 3f8")) << user.capture();
-  user.sendText("1");
-  user.sendKeys("Enter");
-  ASSERT_TRUE(user.waitFor("9 - 2400")) << user.capture();
-  user.sendText(speedChoice);
-  user.sendKeys("Enter");
-}
 
 // Leaves the bench (Ctrl-]) and waits for it to end.
 void leave(TmuxSession& bench) {
