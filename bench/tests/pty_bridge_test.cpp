@@ -3,6 +3,7 @@
 // reads the pseudo-terminal itself, with tmux as the user's terminal.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,9 +29,11 @@ using testsupport::choosePort;
 using testsupport::TmuxSession;
 using Clock = std::chrono::steady_clock;
 
-// pcbench started in `folder` with `args`, as a shell command line.
+// pcbench started in `folder` with `args`, as a shell command line; its
+// process id goes to bench.pid there.
 std::string benchIn(const fs::path& folder, const std::string& args) {
-  return "cd " + folder.string() + " && " + testsupport::builtProgram("pcbench") + " --out out " + args;
+  return "cd " + folder.string() + " && sh -c 'echo $$ > bench.pid && exec " + testsupport::builtProgram("pcbench") +
+         " --out out " + args + "'";
 }
 
 // A host program on the pseudo-terminal: the slave opened raw, as a serial
@@ -213,7 +216,13 @@ TEST_F(PtyBridge, AHostWritingFasterThanComwatchReadsOverrunsTheFifo) {
   for (int i = 0; i < 100; ++i) burst += static_cast<char>(0x21 + i % 94);
   host.write(burst);
   host.read(0.5);
-  leave(bench);
+  // A stop signal ends the run: the records are written, the link removed.
+  pid_t pid = 0;
+  std::ifstream(folder_ / "bench.pid") >> pid;
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(bench.waitForEnd(), 128 + SIGTERM);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "com1")));
 
   std::vector<Logged> sent;
   for (const Logged& c : lineLog(run.file("line-1-1.log")))
