@@ -72,11 +72,11 @@ int runPcbench(int argc, char** argv) {
       std::puts("pcbench (pcsuite) " PCSUITE_VERSION);
       return 0;
     }
+    // Every option, script and program is checked before the folder is.
+    assembly = assemblePcs(options, programDirectory());
     interactive = options.mode == Options::Mode::Interactive ||
                   (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
                    isatty(STDOUT_FILENO));
-    // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, programDirectory());
     // A host talks to a bridged port in real time.
     if (!options.ptys.empty() && !interactive)
       throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
