@@ -173,7 +173,7 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
     actions.push_back({to, [line](Time t) { line->restore(t); }});
     return;
   }
-  throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
+  throw std::runtime_error("--cut " + port.text() + ": no line, peer or pseudo-terminal is wired to that port");
 }
 
 std::vector<std::string> SerialWiring::describe(int program) const {

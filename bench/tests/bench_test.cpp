@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--pty 1:1: the path exists and is not a link an earlier run left"},
         BadInput{"PtyLinkTwice", {"--pty", "1:1=com", "--pty", "1:2=com", "comwatch"}, {},
                  "--pty names one link for two ports: com"},
+        BadInput{"CutOnAnUnwiredPort", {"--cut", "1:1@1-2", "comchat"}, {},
+                 "--cut 1:1: no line, peer or pseudo-terminal is wired to that port"},
         BadInput{"PtyInAScriptedRun", {"--pty", "1:1", "comwatch"}, {}, "--pty needs an interactive run"}),
     [](const auto& info) { return std::string(info.param.name); });
 
