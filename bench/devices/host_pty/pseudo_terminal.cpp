@@ -24,26 +24,30 @@ std::runtime_error failure(const char* what) {
 PseudoTerminal::PseudoTerminal() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0) throw failure("posix_openpt");
-  termios raw{};
-  const char* step = nullptr;
-  if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0) step = "close-on-exec";
-  else if (grantpt(master_) != 0) step = "grantpt";
-  else if (unlockpt(master_) != 0) step = "unlockpt";
-  else if (tcgetattr(master_, &raw) != 0) step = "tcgetattr";
-  if (!step) {
-    cfmakeraw(&raw);
-    if (tcsetattr(master_, TCSANOW, &raw) != 0) step = "tcsetattr";
-  }
-  char name[64];
-  if (!step && ptsname_r(master_, name, sizeof name) != 0) step = "ptsname";
-  int slave = step ? -1 : open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (!step && slave < 0) step = "open the slave";
-  if (step) {
-    const int error = errno;
+  try {
+    setUp();
+  } catch (...) {
     close(master_);
-    errno = error;
-    throw failure(step);
+    throw;
   }
+}
+
+void PseudoTerminal::setUp() {
+  auto check = [](bool done, const char* step) {
+    if (!done) throw failure(step);
+  };
+  check(fcntl(master_, F_SETFD, FD_CLOEXEC) == 0, "close-on-exec");
+  check(grantpt(master_) == 0, "grantpt");
+  check(unlockpt(master_) == 0, "unlockpt");
+  termios raw{};
+  check(tcgetattr(master_, &raw) == 0, "tcgetattr");
+  cfmakeraw(&raw);
+  check(tcsetattr(master_, TCSANOW, &raw) == 0, "tcsetattr");
+  char name[64];
+  check(ptsname_r(master_, name, sizeof name) == 0, "ptsname");
+  // Opened and closed once, so that from now on no host reads as a hang-up.
+  int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  check(slave >= 0, "open the slave");
   close(slave);
   slavePath_ = name;
 }

@@ -38,6 +38,7 @@ class PseudoTerminal {
   void write(const std::vector<uint8_t>& bytes);
 
  private:
+  void setUp();
   bool hostPresent() const;
 
   int master_ = -1;
