@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -59,7 +60,7 @@ class Host {
   };
   // What comes within `seconds`, each byte with when it came; stops early
   // once `until` has come.
-  std::vector<Byte> read(double seconds, char until = 0, bool stopAtUntil = false) {
+  std::vector<Byte> read(double seconds, std::optional<char> until = std::nullopt) {
     std::vector<Byte> got;
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     while (Clock::now() < deadline) {
@@ -69,7 +70,7 @@ class Host {
       ssize_t n = ::read(fd_, buffer, sizeof buffer);
       for (ssize_t i = 0; i < n; ++i) {
         got.push_back({buffer[i], Clock::now()});
-        if (stopAtUntil && buffer[i] == until) return got;
+        if (buffer[i] == until) return got;
       }
     }
     return got;
@@ -153,7 +154,7 @@ TEST_F(PtyBridge, ComchatTalksWithPicocomAndKeepsItsPaceForEveryHostThatOpensThe
   Host host(link);
   ASSERT_TRUE(host.opened());
   bench.sendText("paced!");
-  std::vector<Host::Byte> got = host.read(3, '!', true);
+  std::vector<Host::Byte> got = host.read(3, '!');
   std::string text;
   for (const Host::Byte& b : got) text += b.value;
   ASSERT_EQ(text, "paced!");
@@ -211,7 +212,8 @@ TEST_F(PtyBridge, AHostWritingFasterThanComwatchReadsOverrunsTheFifo) {
   ASSERT_TRUE(host.opened());
   // A probe has come: comwatch now waits 50 ms before its next one, and
   // reads nothing meanwhile.
-  ASSERT_FALSE(host.read(3, 0, true).empty());
+  std::vector<Host::Byte> probe = host.read(3, '\0');
+  ASSERT_TRUE(!probe.empty() && probe.back().value == 0);
   std::string burst;
   for (int i = 0; i < 100; ++i) burst += static_cast<char>(0x21 + i % 94);
   host.write(burst);
