@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
 #include "cli/program_path.h"
+#include "cli/serial_wiring.h"
 #include "core/bench_run.h"
 #include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
@@ -83,6 +84,9 @@ int runPcbench(int argc, char** argv) {
       std::string clash = KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
       if (!clash.empty()) return fail(kUsageError, clash);
     }
+    // A host talks to a bridged port in real time.
+    if (!options.ptys.empty() && !interactive)
+      throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
@@ -116,6 +120,9 @@ int runPcbench(int argc, char** argv) {
       recording->typed(program, at, codes);
     };
   }
+  settings.outsideLinks = assembly.serial->outsideLinks();
+  for (const std::string& line : assembly.serial->bridgeLines()) std::printf("pcbench: %s\n", line.c_str());
+  std::fflush(stdout);
   std::unique_ptr<Frontend> frontend;
   std::optional<StopSignals> stopSignals;
   try {
@@ -126,6 +133,7 @@ int runPcbench(int argc, char** argv) {
       settings.frontend = frontend.get();
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
+    assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), settings);
     run.run();
     if (portLog) portLog->finish();

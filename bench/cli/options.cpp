@@ -65,6 +65,14 @@ PeerOption peerOption(const std::string& value) {
   return {port, rest.substr(1)};
 }
 
+PtyOption ptyOption(const std::string& value) {
+  std::string rest;
+  PortName port = portName("--pty", value, rest);
+  if (rest.empty()) return {port, std::nullopt};
+  if (rest.size() < 2 || rest[0] != '=') throw bad("--pty wants N:K or N:K=PATH", value);
+  return {port, rest.substr(1)};
+}
+
 CutOption cutOption(const std::string& value) {
   std::string rest;
   PortName port = portName("--cut", value, rest);
@@ -94,6 +102,15 @@ void checkProgramNumbers(const Options& o) {
     for (const PortName& end : {l.a, l.b}) check(end.program, "--line " + l.a.text() + "-" + l.b.text());
   for (const PeerOption& p : o.peers) check(p.port.program, "--peer " + p.port.text() + ":" + shownText(p.path, 200));
   for (const CutOption& c : o.cuts) check(c.port.program, "--cut " + c.port.text());
+  for (const PtyOption& p : o.ptys) check(p.port.program, "--pty " + p.port.text());
+}
+
+// Each bridge's link has a path of its own.
+void checkPtyLinks(const Options& o) {
+  for (size_t i = 0; i < o.ptys.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (o.ptys[i].link && o.ptys[i].link == o.ptys[j].link)
+        throw bad("--pty names one link for two ports", *o.ptys[i].link);
 }
 
 }  // namespace
@@ -114,6 +131,7 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--line") o.lines.push_back(lineOption(value()));
     else if (arg == "--peer") o.peers.push_back(peerOption(value()));
     else if (arg == "--cut") o.cuts.push_back(cutOption(value()));
+    else if (arg == "--pty") o.ptys.push_back(ptyOption(value()));
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
@@ -140,6 +158,7 @@ Options parseOptions(int argc, char** argv) {
   if (o.recordKeys && (!o.keys.empty() || o.mode == Options::Mode::Scripted))
     throw UsageError("--record-keys records the keys typed at the terminal: it takes no --keys or --batch");
   checkProgramNumbers(o);
+  checkPtyLinks(o);
   return o;
 }
 
@@ -207,6 +226,16 @@ options:
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
                       to T2 (seconds); cuts may overlap
+  --pty N:K[=PATH]    joins program N's COMk to a new host pseudo-terminal,
+                      for a serial program on this machine (picocom, a
+                      script). pcbench prints the path to open (/dev/pts/M)
+                      or makes PATH a symbolic link to it, removed at the
+                      end; PATH must not exist, unless it is a link an
+                      earlier run left (this user's, to a /dev/pts entry
+                      that is gone). The host's bytes reach the UART at the
+                      speed it is programmed to, back to back; the UART's
+                      reach the host as their stop bits end. The host side's
+                      own speed setting is ignored. Interactive runs only.
   --until SECONDS     virtual-time limit (default: 600 for a scripted run,
                       none for an interactive one). A scripted run ends
                       sooner when every program has ended or waits for a key
@@ -238,7 +267,8 @@ options:
                                         PulseView or sigrok-cli
                         line-N-K.log    per line (named after its first end),
                                         a line per character: start and end
-                                        in us, from, to, byte; then "lost cut
+                                        in us, from, to (N:K, peer, or host
+                                        for --pty), byte; then "lost cut
                                         T" (us) for one a cut took, "lost
                                         overrun T" for one the receiving
                                         UART's full FIFO dropped

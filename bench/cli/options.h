@@ -34,6 +34,12 @@ struct PeerOption {
   std::string path;
 };
 
+// A port bridged to a host pseudo-terminal, with the link to make to it.
+struct PtyOption {
+  PortName port;
+  std::optional<std::string> link;
+};
+
 struct CutOption {
   PortName port;
   Time from, to;
@@ -50,6 +56,7 @@ struct Options {
   std::vector<LineOption> lines;
   std::vector<PeerOption> peers;
   std::vector<CutOption> cuts;
+  std::vector<PtyOption> ptys;
   Time until = kNever;
   std::optional<std::string> outDir;
   std::optional<std::string> recordKeys;

@@ -122,6 +122,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
   for (const PeerOption& p : options.peers)
     assembly.serial->attachPeer(p.port, parsePeerScript(readFile(p.path), p.path, platform::unicodeToCp866),
                                 assembly.actions);
+  for (const PtyOption& p : options.ptys) assembly.serial->bridge(p.port, p.link);
   for (const CutOption& c : options.cuts) assembly.serial->cut(c.port, c.from, c.to, assembly.actions);
   return assembly;
 }

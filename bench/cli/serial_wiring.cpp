@@ -159,6 +159,33 @@ void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<Time
   }
 }
 
+void SerialWiring::bridge(PortName port, const std::optional<std::string>& link) {
+  Com& com = take(port);
+  Bridge b{port, link ? std::make_unique<PtyLink>(*link, "--pty " + port.text()) : nullptr,
+           std::make_unique<PtySerialEnd>(port.program, *com.uart)};
+  lines_.push_back({port, port.text(), "host", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *b.end)});
+  bridges_.push_back(std::move(b));
+}
+
+std::vector<std::string> SerialWiring::bridgeLines() const {
+  std::vector<std::string> lines;
+  for (const Bridge& b : bridges_)
+    lines.push_back("program " + std::to_string(b.port.program) + "'s COM" + std::to_string(b.port.com) +
+                    " is on " + b.end->slavePath() + (b.link ? ", linked from " + b.link->path() : ""));
+  return lines;
+}
+
+void SerialWiring::makeLinks() {
+  for (Bridge& b : bridges_)
+    if (b.link) b.link->make(b.end->slavePath());
+}
+
+std::vector<OutsideLink*> SerialWiring::outsideLinks() const {
+  std::vector<OutsideLink*> links;
+  for (const Bridge& b : bridges_) links.push_back(b.end.get());
+  return links;
+}
+
 void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions) {
   for (Line& l : lines_) {
     if (l.firstName != port.text() && l.secondName != port.text()) continue;
@@ -167,7 +194,7 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
     actions.push_back({to, [line](Time t) { line->restore(t); }});
     return;
   }
-  throw std::runtime_error("--cut " + port.text() + ": no line or peer is wired to that port");
+  throw std::runtime_error("--cut " + port.text() + ": no line, peer or pseudo-terminal is wired to that port");
 }
 
 std::vector<std::string> SerialWiring::describe(int program, Time t) const {
@@ -175,6 +202,8 @@ std::vector<std::string> SerialWiring::describe(int program, Time t) const {
   for (const Com& c : coms_) {
     if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
     for (std::string& line : describeUart(c.name.com, c.base, *c.uart)) lines.push_back(std::move(line));
+    for (const Bridge& b : bridges_)
+      if (b.port.program == program && b.port.com == c.name.com) lines.push_back("on " + b.end->slavePath());
     for (const Line& l : lines_)
       for (int end = 0; end < 2; ++end)
         if (l.ends[end] == &c)

@@ -1,16 +1,19 @@
 #pragma once
 // The serial side of the simulated PCs: a 16550 at each non-zero BIOS COM
 // word of every PC, null-modem lines between programs' ports, scripted
-// peers on ports, cuts of a line at set times, and the records of what
-// crossed each line.
+// peers on ports, ports bridged to host pseudo-terminals, cuts of a line at
+// set times, and the records of what crossed each line.
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/options.h"
+#include "cli/pty_link.h"
 #include "core/bench_run.h"
+#include "devices/host_pty/pty_serial_end.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/serial_peer/scripted_peer.h"
 #include "cli/uart_report.h"
@@ -29,7 +32,16 @@ class SerialWiring {
   // already taken.
   void connect(PortName a, PortName b);
   void attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions);
+  // Puts the far end of `port` on a new pseudo-terminal; `link` is checked
+  // now and made by makeLinks(). Throws std::runtime_error with one line.
+  void bridge(PortName port, const std::optional<std::string>& link);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
+
+  // A line per bridge saying where its pseudo-terminal is.
+  std::vector<std::string> bridgeLines() const;
+  // Makes the bridges' links; they are removed when the wiring goes.
+  void makeLinks();
+  std::vector<OutsideLink*> outsideLinks() const;
 
   // The panel's lines for the UARTs of `program` in use (wired to a line or
   // programmed) at t: each one's port, speed and frame, overruns, and its
@@ -71,7 +83,14 @@ class SerialWiring {
   Com& take(PortName port);
 
   std::deque<Com> coms_;  // stable, for the misuse reports
+  struct Bridge {
+    PortName port;
+    std::unique_ptr<PtyLink> link;  // null when none was asked for
+    std::unique_ptr<PtySerialEnd> end;
+  };
+
   std::vector<std::shared_ptr<ScriptedPeer>> peers_;
+  std::vector<Bridge> bridges_;  // before the lines, which detach from them when they go
   std::vector<Line> lines_;
 };
 

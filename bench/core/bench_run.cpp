@@ -35,6 +35,9 @@ constexpr Time kInteractiveLead = 20 * kMillisecond;
 // stream on a serial line) need not work it all out for every answer.
 constexpr Time kLongestForecast = 100 * kMillisecond;
 
+// How often the bench exchanges with the world outside at most.
+constexpr int64_t kExchangeNs = 1'000'000;
+
 // How long the bench looks for a new request before it sleeps.
 constexpr int64_t kSpinNs = 20'000;
 
@@ -125,12 +128,15 @@ void BenchRun::run() {
       }
       if (settings_.frontend->quitRequested()) stopAll("the user left the bench");
     }
+    if (realNs() - lastExchangeNs_ >= kExchangeNs) exchangeOutside();
     if (handleReady()) {
       lastProgressNs_ = realNs();
       continue;
     }
     waitForActivity();
   }
+  // What the programs sent before they ended still reaches the outside.
+  for (OutsideLink* link : settings_.outsideLinks) link->passOutput(programs_[link->program() - 1]->end.time);
 }
 
 // Takes what every running program has appended since the last look.
@@ -423,11 +429,29 @@ void BenchRun::takeTypedKeys() {
     if (stoppingAll_ || focus < 0 || focus >= static_cast<int>(programs_.size())) continue;
     Program& p = *programs_[focus];
     if (p.ended) continue;
-    Time at = std::max({wallNow(), p.granted, p.clock});
+    Time at = earliestInput(p);
     p.keys.press(at, press.data(), press.size());
     p.pc->keyPressed(at);
     if (settings_.keyTyped) settings_.keyTyped(p.number, at, press);
     if (p.waitingForKeys) p.waitingForKeys = false;  // handled in time order by handleReady
+  }
+}
+
+// The earliest time an input from outside may reach the program: after
+// everything it has been told of its inputs, and not before now.
+Time BenchRun::earliestInput(const Program& p) const { return std::max({wallNow(), p.granted, p.clock}); }
+
+// Input from outside goes in while the run follows the wall clock; output
+// goes out once nothing can take it back: no program can act before it,
+// nor can a timed action.
+void BenchRun::exchangeOutside() {
+  lastExchangeNs_ = realNs();
+  Time settled = std::min(paced_ ? wallNow() : kNever, nextActionTime());
+  for (auto& p : programs_) settled = std::min(settled, lowerBound(*p));
+  for (OutsideLink* link : settings_.outsideLinks) {
+    Program& p = *programs_[link->program() - 1];
+    if (paced_ && !p.ended) link->takeInput(earliestInput(p));
+    link->passOutput(settled);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "core/child.h"
 #include "core/end_report.h"
 #include "core/key_feed.h"
+#include "core/outside_link.h"
 #include "core/simulated_pc.h"
 #include "trace/port_log.h"
 
@@ -87,6 +88,8 @@ struct RunSettings {
   // Called for each key typed on the terminal, with the virtual time it
   // reaches the program (`program` counts from 1).
   std::function<void(int program, Time at, const std::vector<uint8_t>& codes)> keyTyped;
+  // Devices that meet the world outside in real time; interactive runs only.
+  std::vector<OutsideLink*> outsideLinks;
 };
 
 class BenchRun {
@@ -123,6 +126,8 @@ class BenchRun {
   void stopAll(const std::string& why);
   void finishIfDone(Program& p);
   void takeTypedKeys();
+  Time earliestInput(const Program& p) const;
+  void exchangeOutside();
   Time lowerBound(const Program& p) const;
   Time othersBound(const Program& p) const;
   Time nextActionTime() const;
@@ -139,6 +144,7 @@ class BenchRun {
   size_t nextAction_ = 0;
   bool paced_ = false;  // virtual time follows the wall clock (interactive, until everything stops)
   bool stoppingAll_ = false;
+  int64_t lastExchangeNs_ = 0;
 };
 
 }  // namespace bench

@@ -8,11 +8,13 @@
 
 #include "bench_harness.h"
 #include "socat_pair.h"
+#include "port_dialogue_keys.h"
 #include "tmux_session.h"
 
 namespace {
 
 using testsupport::SocatPair;
+using testsupport::choosePort;
 using testsupport::TmuxSession;
 
 std::string pcrunOn(const std::string& device, const std::string& program) {
@@ -29,16 +31,6 @@ std::string sttySpeed(const std::string& device) {
   }
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
-}
-
-// Answers the port dialogue: COM1 (the only one listed) at `speedChoice`.
-void choosePort(TmuxSession& user, const std::string& speedChoice) {
-  ASSERT_TRUE(user.waitFor("COM1 at 3f8")) << user.capture();
-  user.sendText("1");
-  user.sendKeys("Enter");
-  ASSERT_TRUE(user.waitFor("9 - 2400")) << user.capture();
-  user.sendText(speedChoice);
-  user.sendKeys("Enter");
 }
 
 class SerialDevices : public testing::Test {
