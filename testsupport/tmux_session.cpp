@@ -73,6 +73,8 @@ void TmuxSession::resize(int width, int height) {
 
 std::string TmuxSession::capture() { return tmux("capture-pane -p -S -5"); }
 
+std::string TmuxSession::title() { return tmux("display-message -p '#{pane_title}'"); }
+
 bool TmuxSession::waitFor(const std::string& text) {
   return poll5s([&] { return capture().find(text) != std::string::npos; });
 }

@@ -18,6 +18,7 @@ class TmuxSession {
   void sendText(const std::string& utf8);     // typed literally
   void resize(int width, int height);
   std::string capture();                      // the window's rows, one per line, and a few above
+  std::string title();                        // what the program put on its status line
   bool waitFor(const std::string& text);      // until capture() holds it; false after 5 s
   int waitForEnd();  // the command's exit status as the shell gives it; -1 after 5 s
 

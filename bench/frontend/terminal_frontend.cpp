@@ -131,11 +131,16 @@ class TerminalFrontend final : public Frontend {
   }
 
   // No room for the panel: the two keys and the program's state under the
-  // screen, when the terminal has that row.
+  // screen, when the terminal has that row, or else on its status line.
   void drawKeysRow(const ProgramView& p) {
     std::string line = std::string(kKeysHint) + "  " + label(focus_) + ": " + stateOf(p);
     if (ignored_) line += ", keys go nowhere";
-    terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
+    if (terminal_->rows() > platform::kRows) {
+      terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
+    } else if (line != statusShown_) {
+      terminal_->showStatusLine(line);
+      statusShown_ = line;
+    }
   }
 
   std::vector<std::string> names_;
@@ -144,6 +149,7 @@ class TerminalFrontend final : public Frontend {
   bool quit_ = false;
   bool ignored_ = false;  // keys were typed for the program shown after it ended
   int panelEnd_ = 0;  // the row below the panel's last line
+  std::string statusShown_;  // what the status line shows
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };

@@ -139,6 +139,15 @@ void Terminal::ring() {
   beep();
 }
 
+void Terminal::showStatusLine(std::string_view text) {
+  if (done_) return;
+  std::string bytes = statusLineBytes(text);
+  if (bytes.empty()) return;
+  refresh();
+  std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  std::fflush(out_);
+}
+
 std::vector<KeyPress> Terminal::takeKeys() {
   std::vector<KeyPress> presses;
   if (done_) return presses;

@@ -54,6 +54,8 @@ class Terminal {
   void drawText(int row, int column, std::string_view text);
   void present(const Screen& screen);
   void ring();
+  // Shows `text` on the terminal's status line (its title), where it has one.
+  void showStatusLine(std::string_view text);
   std::vector<KeyPress> takeKeys();
   bool redrawDue() const { return redrawDue_; }
   void waitForInput(int ms);

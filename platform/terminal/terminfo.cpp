@@ -45,6 +45,21 @@ std::string resetBytes() {
   add("cnorm");
   add("rmkx");
   if (!add("rmcup")) add("clear");
+  if (tigetflag("hs") == 1) add("dsl");
+  collected = nullptr;
+  return bytes;
+}
+
+std::string statusLineBytes(std::string_view text) {
+  std::string bytes;
+  if (tigetflag("hs") != 1) return bytes;
+  collected = &bytes;
+  if (add("tsl")) {
+    bytes.append(text);
+    add("fsl");
+  } else {
+    bytes.clear();
+  }
   collected = nullptr;
   return bytes;
 }

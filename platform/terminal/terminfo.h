@@ -12,12 +12,17 @@
 //                        their padding worked out now, since a signal handler
 //                        cannot. Without an alternate screen they clear the
 //                        terminal instead, so the text written after them
-//                        stands alone.
+//                        stands alone. A terminal with a status line
+//                        (its title) has it cleared too.
+//   statusLineBytes(text)   the bytes that show `text` on the current
+//                        terminal's status line, or empty when it has none
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 std::string unusableTerminal(const char* type);
 std::string resetBytes();
+std::string statusLineBytes(std::string_view text);
 
 }  // namespace platform

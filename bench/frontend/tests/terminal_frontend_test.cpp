@@ -130,6 +130,24 @@ TEST(TerminalFrontend, WithoutRoomForThePanelTheRowUnderTheScreenShowsTheWayOut)
   EXPECT_EQ(tmux.waitForEnd(), 0);
 }
 
+// At exactly 80 by 25 there is no row under the screen: a terminal with a
+// status line (tmux's is the window's title) shows the way out there, and it
+// is cleared when the bench ends.
+TEST(TerminalFrontend, WithoutARowUnderTheScreenTheStatusLineShowsTheWayOut) {
+  if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TmuxSession tmux("TERM=tmux-256color " + pcbench("cellprog"), 80, 25);
+  ASSERT_TRUE(tmux.waitFor("Esc")) << tmux.capture();
+  std::string title;
+  for (int tries = 0; tries < 100 && title.find("waiting for a key") == std::string::npos; ++tries) {
+    usleep(50'000);
+    title = tmux.title();
+  }
+  EXPECT_EQ(title.rfind("Ctrl-T next program  Ctrl-] leave the bench  cellprog: waiting for a key", 0), 0u) << title;
+  tmux.sendKeys("C-]");
+  EXPECT_EQ(tmux.waitForEnd(), 0);
+  EXPECT_EQ(tmux.title().find("Ctrl-]"), std::string::npos) << tmux.title();
+}
+
 std::string errorsOf(const std::string& environment, int& status) {
   std::string command = "env " + environment + " " + builtProgram("pcbench") + " --interactive lptrecv 2>&1 </dev/null";
   std::string output;
