@@ -65,6 +65,16 @@ int startInputRelay(int tty, bool leaveKey) {
   return ends[0];
 }
 
+void relayTypedAhead() {
+  // The handler must not run in the middle, or bytes could pass out of order.
+  sigset_t io, previous;
+  sigemptyset(&io);
+  sigaddset(&io, SIGIO);
+  sigprocmask(SIG_BLOCK, &io, &previous);
+  relayInput(SIGIO);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
 void stopInputRelay() {
   if (relay.tty < 0) return;
   ::fcntl(relay.tty, F_SETFL, O_NONBLOCK);

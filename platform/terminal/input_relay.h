@@ -18,10 +18,16 @@
 // Calls:
 //   startInputRelay(tty, leaveKey)  starts relaying; the descriptor to read
 //                                   the terminal's bytes from, -1 on failure
+//   relayTypedAhead()               relays what the terminal holds now: once
+//                                   its line editing is off, keys typed
+//                                   before the program started (a line not
+//                                   yet ended) become readable without a
+//                                   signal for them
 //   stopInputRelay()                stops and closes both descriptors
 namespace platform {
 
 int startInputRelay(int tty, bool leaveKey);
+void relayTypedAhead();
 void stopInputRelay();
 
 }  // namespace platform

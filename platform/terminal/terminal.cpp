@@ -57,6 +57,7 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
   raw();
   noecho();
   nonl();
+  relayTypedAhead();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);

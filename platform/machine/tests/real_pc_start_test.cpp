@@ -151,6 +151,16 @@ std::map<std::string, std::string> statusOnceDropped(pid_t pid, const std::strin
 
 constexpr const char* kNoCapabilities = "0000000000000000";
 
+// Keys typed before the program has its console up (a line not ended, so
+// the terminal still holds it for line editing) reach the program.
+TEST(TypeAhead, KeysTypedBeforeTheConsoleIsUpReachTheProgram) {
+  PtyProcess run({testProgram("key_echo")});
+  run.type("ab q");
+  run.finish();
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.shown.find("97 98 32 113"), std::string::npos) << run.shown;
+}
+
 TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapability) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   PtyProcess run({testProgram("key_echo")});
