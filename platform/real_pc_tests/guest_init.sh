@@ -4,7 +4,7 @@
 # this script leads (started again as "/init session COMMAND..."), and tells
 # the test how each one went:
 #   - a byte written to MARK_PORT, a port no device answers, shows in QEMU's
-#     trace where a program starts (1), where its process was inspected (2)
+#     trace where a program starts (1), where its process was examined (2)
 #     and where it ended (3), among the devices' own events;
 #   - lines written to STATUS_PORT, QEMU's debug console, reach the test on
 #     a socket of their own, apart from the screen.
@@ -14,7 +14,7 @@
 #   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
 #   pcsuite_modules   kernel modules to load first, comma separated, in
 #                     load order (optional)
-#   pcsuite_mode      run (default); inspect: also reports the process's
+#   pcsuite_mode      run (default); examine: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
 #                     probe: checks the guest PC itself instead (BIOS COM
 #                     table, a line on the screen, a line typed)
@@ -32,7 +32,7 @@ report() {  # report WORDS...: one line to the test
   done
 }
 
-inspect() {  # inspect PID: waits for the program's privilege drop, reports the result
+examine() {  # examine PID: waits for the program's privilege drop, reports the result
   tries=0
   while ! grep -q '^NoNewPrivs:[[:space:]]*1' "/proc/$1/status" 2>/dev/null && [ $tries -lt 50 ]; do
     sleep 0.1
@@ -71,10 +71,10 @@ run() {  # run PROGRAM: as the chosen user, in a session of its own on the conso
 session() {  # session COMMAND...: runs it on the console, reports how it ended
   before=$(stty -g)
   out_byte $MARK_PORT 1
-  if [ "$pcsuite_mode" = inspect ]; then
+  if [ "$pcsuite_mode" = examine ]; then
     "$@" <$tty &
     pid=$!
-    inspect $pid
+    examine $pid
     wait $pid
   else
     "$@"

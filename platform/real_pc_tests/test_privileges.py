@@ -35,10 +35,10 @@ class PrivilegesTest(unittest.TestCase):
             self.assertEqual(touched, [], program)
 
     def test_root_runs_without_capabilities_and_keeps_its_ports(self):
-        with GuestPc(["comchat"], mode="inspect") as pc:
+        with GuestPc(["comchat"], mode="examine") as pc:
             pc.wait_report("proc NoNewPrivs:")
             status = {r.split()[1].rstrip(":"): r.split()[2:] for r in pc.reports() if r.startswith("proc ")}
-            # Everything comchat does on COM2 comes after the inspection.
+            # Everything comchat does on COM2 comes after the examination.
             type_on(pc, DIALOGUE)
             wait_uart_set_up(pc)
             end = send_and_leave(pc, b"x")
@@ -48,8 +48,8 @@ class PrivilegesTest(unittest.TestCase):
         for capabilities in ("CapPrm", "CapEff", "CapBnd", "CapAmb"):
             self.assertEqual(int(status[capabilities][0], 16), 0, capabilities)
         run = pc.run_events()
-        inspected = next(i for i, e in enumerate(run) if qemu_trace.is_mark(e, qemu_trace.MARK_INSPECTED))
-        writes = [(port, value) for _, port, value in qemu_trace.port_writes(run[inspected:], COM2)]
+        examined = next(i for i, e in enumerate(run) if qemu_trace.is_mark(e, qemu_trace.MARK_EXAMINED))
+        writes = [(port, value) for _, port, value in qemu_trace.port_writes(run[examined:], COM2)]
         self.assertEqual(writes, SETUP_9600 + [(0x2F8, ord("x"))])
         self.assertEqual(end.status, 0)
 

@@ -3,19 +3,28 @@
 // delay(10) is spent on the processor rather than asleep.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "machine/precise_delay.h"
 
 namespace {
 
-int64_t nanoseconds(clockid_t clock) {
-  timespec t;
-  clock_gettime(clock, &t);
-  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
+// Nanoseconds of the monotonic clock.
+int64_t wallNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Nanoseconds this thread has spent on the processor, in user and system mode.
+int64_t cpuNow() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto ns = [](const timeval& t) { return (t.tv_sec * 1'000'000LL + t.tv_usec) * 1000; };
+  return ns(usage.ru_utime) + ns(usage.ru_stime);
 }
 
 void lateness(benchmark::State& state) {
@@ -24,11 +33,11 @@ void lateness(benchmark::State& state) {
   std::vector<int64_t> late;
   int64_t cpu = 0, wall = 0;
   for (auto _ : state) {
-    int64_t cpuStart = nanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    int64_t start = nanoseconds(CLOCK_MONOTONIC);
+    int64_t cpuStart = cpuNow();
+    int64_t start = wallNow();
     platform::preciseDelay(ms);
-    int64_t end = nanoseconds(CLOCK_MONOTONIC);
-    cpu += nanoseconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+    int64_t end = wallNow();
+    cpu += cpuNow() - cpuStart;
     wall += end - start;
     late.push_back(end - start - int64_t{ms} * 1'000'000);
   }
