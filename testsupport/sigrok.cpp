@@ -1,7 +1,9 @@
 #include "sigrok.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+
+#include "shell_command.h"
 
 namespace testsupport {
 
@@ -11,16 +13,11 @@ std::vector<std::string> sigrokDecode(const std::string& path, const std::string
                                       const std::string& annotations) {
   std::string command = "sigrok-cli -I vcd -i '" + path + "' -P " + decoders + " -A " + annotations + " 2>&1";
   std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) {
-    std::string line = buffer;
-    if (!line.empty() && line.back() == '\n') line.pop_back();
+  std::istringstream output(runCommand(command).output);
+  for (std::string line; std::getline(output, line);) {
     size_t colon = line.find(": ");
     lines.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
   }
-  pclose(pipe);
   return lines;
 }
 

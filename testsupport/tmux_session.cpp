@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "shell_command.h"
 
 namespace testsupport {
 
@@ -54,14 +54,7 @@ TmuxSession::~TmuxSession() {
 
 std::string TmuxSession::tmux(const std::string& arguments) {
   std::string line = "tmux -u -S " + shellQuoted(socket_) + " " + arguments + " 2>/dev/null";
-  std::string output;
-  if (std::FILE* pipe = popen(line.c_str(), "r")) {
-    std::array<char, 4096> buffer;
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), got);
-    pclose(pipe);
-  }
-  return output;
+  return runCommand(line).output;
 }
 
 void TmuxSession::sendKeys(const std::string& keys) { tmux("send-keys " + keys); }

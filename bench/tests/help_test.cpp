@@ -2,22 +2,16 @@
 // --help shows them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "bench_harness.h"
+#include "shell_command.h"
 
 namespace {
 
 std::string output(const std::string& arguments) {
-  std::string text;
-  if (FILE* out = popen((testsupport::builtProgram("pcbench") + " " + arguments + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    pclose(out);
-  }
-  return text;
+  return testsupport::runCommand(testsupport::builtProgram("pcbench") + " " + arguments + " 2>&1").output;
 }
 
 TEST(Help, VersionIsTheProjects) {

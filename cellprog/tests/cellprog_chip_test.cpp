@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cellprog_run.h"
+#include "shell_command.h"
 
 namespace {
 
@@ -67,12 +68,7 @@ std::vector<LogLine> chipLog(const CellprogRun& run) {
 }
 
 bool benchHasChip() {
-  std::string help;
-  if (FILE* out = popen((testsupport::builtProgram("pcbench") + " --help").c_str(), "r")) {
-    char chunk[4096];
-    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, out)) > 0;) help.append(chunk, n);
-    pclose(out);
-  }
+  std::string help = testsupport::runCommand(testsupport::builtProgram("pcbench") + " --help").output;
   return help.find("--eeprom") != std::string::npos;
 }
 

@@ -1,7 +1,8 @@
 #include "serial_bench.h"
 
-#include <cstdio>
 #include <sstream>
+
+#include "shell_command.h"
 
 namespace serialbench {
 
@@ -54,12 +55,7 @@ std::vector<size_t> writesTo(const std::vector<PortAccess>& log, uint16_t port) 
 
 bool benchHasSerialLines() {
   static const bool has = [] {
-    std::string help;
-    if (FILE* out = popen((testsupport::builtProgram("pcbench") + " --help").c_str(), "r")) {
-      char chunk[4096];
-      for (size_t n; (n = fread(chunk, 1, sizeof chunk, out)) > 0;) help.append(chunk, n);
-      pclose(out);
-    }
+    std::string help = testsupport::runCommand(testsupport::builtProgram("pcbench") + " --help").output;
     return help.find("--line") != std::string::npos;
   }();
   return has;

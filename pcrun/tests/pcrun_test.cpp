@@ -3,28 +3,14 @@
 // unprivileged user.)
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "bench_harness.h"
+#include "shell_command.h"
 
 namespace {
 
-struct Said {
-  int status;
-  std::string text;
-};
-
-Said pcrun(const std::string& arguments) {
-  std::string command = testsupport::builtProgram("pcrun") + " " + arguments + " 2>&1 </dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  Said said{-1, ""};
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) said.text += buffer;
-  int status = pclose(pipe);
-  said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return said;
+// pcrun with `arguments`: what it printed on either output, and its status.
+testsupport::CommandResult pcrun(const std::string& arguments) {
+  return testsupport::runCommand(testsupport::builtProgram("pcrun") + " " + arguments + " 2>&1 </dev/null");
 }
 
 struct BadCommand {
@@ -37,11 +23,11 @@ struct BadCommand {
 class PcrunRefuses : public testing::TestWithParam<BadCommand> {};
 
 TEST_P(PcrunRefuses, WithOneLineAndStatusOne) {
-  Said said = pcrun(GetParam().arguments);
+  testsupport::CommandResult said = pcrun(GetParam().arguments);
   EXPECT_EQ(said.status, 1);
-  EXPECT_EQ(std::count(said.text.begin(), said.text.end(), '\n'), 1) << said.text;
-  EXPECT_EQ(said.text.rfind("pcrun: ", 0), 0u) << said.text;
-  EXPECT_NE(said.text.find(GetParam().says), std::string::npos) << said.text;
+  EXPECT_EQ(std::count(said.output.begin(), said.output.end(), '\n'), 1) << said.output;
+  EXPECT_EQ(said.output.rfind("pcrun: ", 0), 0u) << said.output;
+  EXPECT_NE(said.output.find(GetParam().says), std::string::npos) << said.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,12 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Pcrun, HelpNamesTheOptionsAndThePrograms) {
-  Said said = pcrun("--help");
+  testsupport::CommandResult said = pcrun("--help");
   EXPECT_EQ(said.status, 0);
   for (const char* option : {"--bios-com W1,W2,W3,W4", "--lpt1 /dev/parportN", "--com1 .. --com4 DEVICE",
                              "--keyboard /dev/ttyN", "group lp", "dialout", "CAP_SYS_TTY_CONFIG"})
-    EXPECT_NE(said.text.find(option), std::string::npos) << option;
-  EXPECT_NE(said.text.find("cellprog, comchat, comwatch, lptrecv or kbdset"), std::string::npos);
+    EXPECT_NE(said.output.find(option), std::string::npos) << option;
+  EXPECT_NE(said.output.find("cellprog, comchat, comwatch, lptrecv or kbdset"), std::string::npos);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // and against each other, with tmux as the users' terminals.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "bench_harness.h"
-#include "socat_pair.h"
 #include "port_dialogue_keys.h"
+#include "shell_command.h"
+#include "socat_pair.h"
 #include "tmux_session.h"
 
 namespace {
@@ -23,12 +23,7 @@ std::string pcrunOn(const std::string& device, const std::string& program) {
 
 // What `stty -F` says of the tty's speed: "9600" from "speed 9600 baud; ...".
 std::string sttySpeed(const std::string& device) {
-  std::string text;
-  if (FILE* pipe = popen(("stty -F " + device + " speed 2>&1").c_str(), "r")) {
-    char buffer[128];
-    while (fgets(buffer, sizeof buffer, pipe)) text += buffer;
-    pclose(pipe);
-  }
+  std::string text = testsupport::runCommand("stty -F " + device + " speed 2>&1").output;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

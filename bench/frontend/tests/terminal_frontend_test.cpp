@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_harness.h"
+#include "shell_command.h"
 #include "tmux_session.h"
 
 namespace {
@@ -148,14 +147,9 @@ TEST(TerminalFrontend, WithoutARowUnderTheScreenTheStatusLineShowsTheWayOut) {
   EXPECT_EQ(tmux.title().find("Ctrl-]"), std::string::npos) << tmux.title();
 }
 
-std::string errorsOf(const std::string& environment, int& status) {
-  std::string command = "env " + environment + " " + builtProgram("pcbench") + " --interactive lptrecv 2>&1 </dev/null";
-  std::string output;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 512> buffer;
-  for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) output.append(buffer.data(), got);
-  status = pclose(pipe);
-  return output;
+testsupport::CommandResult errorsOf(const std::string& environment) {
+  return testsupport::runCommand("env " + environment + " " + builtProgram("pcbench") +
+                                 " --interactive lptrecv 2>&1 </dev/null");
 }
 
 TEST(TerminalFrontend, WithoutAUsableTerminalOneLineSaysWhyAndWhatRunsWithoutOne) {
@@ -172,9 +166,9 @@ TEST(TerminalFrontend, WithoutAUsableTerminalOneLineSaysWhyAndWhatRunsWithoutOne
                                           "address); --keys or --batch runs without a terminal\n"},
   };
   for (const Case& c : cases) {
-    int status = 0;
-    EXPECT_EQ(errorsOf(c.environment, status), c.line) << c.environment;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.environment << ": status " << status;
+    testsupport::CommandResult said = errorsOf(c.environment);
+    EXPECT_EQ(said.output, c.line) << c.environment;
+    EXPECT_EQ(said.status, 1) << c.environment;
   }
 }
 

@@ -9,19 +9,16 @@
 #include <string>
 
 #include "demo_trace.h"
+#include "shell_command.h"
 
 namespace bench {
 namespace {
 
 // Runs a shell command and gives its standard output, or nothing when it fails.
 std::optional<std::string> run(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  if (pclose(pipe) != 0) return std::nullopt;
-  return output;
+  testsupport::CommandResult result = testsupport::runCommand(command);
+  if (result.status != 0) return std::nullopt;
+  return result.output;
 }
 
 TEST(SigrokDecode, FindsTheDemoTracesInstructionsAndWords) {
