@@ -60,7 +60,7 @@ TEST_P(WithoutTheRights, AProgramSaysWhatItNeedsInOneLineAndLeavesTheTerminalAlo
   EXPECT_NE(run.errors.find("root or CAP_SYS_RAWIO"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find(std::string("`pcbench ") + r.program + "`"), std::string::npos) << run.errors;
   EXPECT_EQ(run.shown, "");
-  EXPECT_TRUE(run.settingsKept);
+  EXPECT_TRUE(run.settingsAsFound());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +106,7 @@ void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says) {
   EXPECT_EQ(lines(run.errors), 1) << run.errors;
   EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
   EXPECT_EQ(run.shown, "");
-  EXPECT_TRUE(run.settingsKept);
+  EXPECT_TRUE(run.settingsAsFound());
 }
 
 TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
@@ -124,7 +124,7 @@ TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
       {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
   for (auto [variable, says] : handedIn) {
     SCOPED_TRACE(variable);
-    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {variable});
+    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {.environment = {variable}});
     expectRefusedBeforeTheScreen(run, says);
   }
 }
@@ -261,7 +261,7 @@ TEST(WithADevice, APortNoOptionMapsEndsTheProgramInOneLineWithTheTerminalRestore
   run.finish();
   EXPECT_EQ(run.status, 1) << run.errors;
   EXPECT_EQ(run.errors, "cellprog: port 0x378 was written, which needs pcrun --lpt1 /dev/parportN\n");
-  EXPECT_TRUE(run.settingsKept);
+  EXPECT_TRUE(run.settingsAsFound());
 }
 
 TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen) {
@@ -276,7 +276,7 @@ TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen
   kill(run.pid(), SIGTERM);
   run.finish();
   EXPECT_EQ(run.status, 128 + SIGTERM) << run.errors;
-  EXPECT_TRUE(run.settingsKept);
+  EXPECT_TRUE(run.settingsAsFound());
 }
 
 }  // namespace

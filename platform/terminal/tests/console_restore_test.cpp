@@ -9,10 +9,25 @@
 #include <csignal>
 #include <string>
 
-#include "pty_probe.h"
+#include "pty_process.h"
 
 namespace platform {
 namespace {
+
+using testsupport::PtyProcess;
+
+// console_probe with `args`.
+std::vector<std::string> probeCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {CONSOLE_PROBE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+// Its terminal: 100 by 30, of type `termType`, the locale unset, standard
+// error on the terminal.
+testsupport::PtyOptions probeTerminal(const char* termType = "xterm-256color") {
+  return {{std::string("TERM=") + termType, "LC_ALL", "LC_CTYPE", "LANG", "ESCDELAY"}, 30, 100, false};
+}
 
 constexpr const char* kScreenShown = "╔═╗ ready";  // the probe has drawn its screen
 constexpr const char* kLastScreen = "Привет, probe\r\n╔═╗ ready\r\n";
@@ -33,9 +48,9 @@ std::string afterRestore(const std::string& output) {
   return at == std::string::npos ? "(never left the alternate screen)" : output.substr(at + leave.size());
 }
 
-void expectRestoredWithLastScreen(const PtyProbe& probe) {
-  EXPECT_TRUE(sameSettings(probe.before(), probe.now())) << "terminal settings differ from those found";
-  EXPECT_EQ(afterRestore(probe.output()), kLastScreen);
+void expectRestoredWithLastScreen(const PtyProcess& probe) {
+  EXPECT_TRUE(probe.settingsAsFound()) << "terminal settings differ from those found";
+  EXPECT_EQ(afterRestore(probe.shown), kLastScreen);
 }
 
 struct SignalCase {
@@ -48,13 +63,12 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 class ConsoleRestoreOnSignal : public ::testing::TestWithParam<SignalCase> {};
 
 TEST_P(ConsoleRestoreOnSignal, RestoresThenDiesOfTheSignal) {
-  PtyProbe probe({"wait"});
-  ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
-  EXPECT_FALSE(sameSettings(probe.before(), probe.now())) << "the console never switched the terminal";
+  PtyProcess probe(probeCommand({"wait"}), probeTerminal());
+  ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
+  EXPECT_FALSE(probe.settingsAsFound()) << "the console never switched the terminal";
   kill(probe.pid(), GetParam().signal);
-  int status = probe.wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+  probe.finish();
+  EXPECT_EQ(probe.signal, GetParam().signal) << "status " << probe.status;
   expectRestoredWithLastScreen(probe);
 }
 
@@ -66,31 +80,30 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleRestoreOnSignal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
-  PtyProbe probe({"wait"});  // the probe reads no key: the terminal itself interrupts it
-  ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
+  PtyProcess probe(probeCommand({"wait"}), probeTerminal());  // the probe reads no key: the terminal itself interrupts it
+  ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
   probe.type("\x1d");
-  int status = probe.wait();
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  probe.finish();
+  ASSERT_EQ(probe.signal, 0) << "status " << probe.status;
+  EXPECT_EQ(probe.status, 130);
   expectRestoredWithLastScreen(probe);
 }
 
 TEST(ConsoleRestore, ACrashFromWithinRestoresAndStillDies) {
-  PtyProbe probe({"abort"});
-  ASSERT_TRUE(probe.readUntil(kScreenShown)) << probe.output();
-  int status = probe.wait();
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  PtyProcess probe(probeCommand({"abort"}), probeTerminal());
+  ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
+  probe.finish();
+  EXPECT_EQ(probe.signal, SIGABRT) << "status " << probe.status;
   expectRestoredWithLastScreen(probe);
 }
 
 TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
   for (const char* way : {"exit", "return", "terminate"}) {
-    PtyProbe probe({way});
-    ASSERT_TRUE(probe.readUntil(kScreenShown)) << way << ": " << probe.output();
-    int status = probe.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << way << ": status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << way;
+    PtyProcess probe(probeCommand({way}), probeTerminal());
+    ASSERT_TRUE(probe.waitFor(kScreenShown)) << way << ": " << probe.shown;
+    probe.finish();
+    ASSERT_EQ(probe.signal, 0) << way << ": status " << probe.status;
+    EXPECT_EQ(probe.status, 0) << way;
     SCOPED_TRACE(way);
     expectRestoredWithLastScreen(probe);
   }
@@ -104,12 +117,12 @@ TEST(ConsoleRestore, AnUnusableTerminalTypeChangesNothing) {
                "drawn\r\n"},
   };
   for (auto [type, line] : cases) {
-    PtyProbe probe({"wait"}, type);
-    int status = probe.wait();
-    ASSERT_TRUE(WIFEXITED(status)) << type;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << type;
-    EXPECT_EQ(probe.output(), line);
-    EXPECT_TRUE(sameSettings(probe.before(), probe.now())) << type;
+    PtyProcess probe(probeCommand({"wait"}), probeTerminal(type));
+    probe.finish();
+    ASSERT_EQ(probe.signal, 0) << type;
+    EXPECT_EQ(probe.status, 1) << type;
+    EXPECT_EQ(probe.shown, line);
+    EXPECT_TRUE(probe.settingsAsFound()) << type;
   }
 }
 

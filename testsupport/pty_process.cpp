@@ -3,38 +3,44 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 namespace testsupport {
 
-PtyProcess::PtyProcess(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-  int errors[2];
-  if (pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  winsize size{25, 80, 0, 0};
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
-  tcgetattr(slave, &initial_);
+PtyProcess::PtyProcess(const std::vector<std::string>& argv, const PtyOptions& options) {
+  int errors[2] = {-1, -1};
+  if (options.errorsApart && pipe2(errors, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  winsize size{options.height, options.width, 0, 0};
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+  tcgetattr(slave_, &initial_);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     close(master_);
-    login_tty(slave);
-    dup2(errors[1], STDERR_FILENO);
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    login_tty(dup(slave_));
+    close(slave_);
+    if (options.errorsApart) dup2(errors[1], STDERR_FILENO);
+    for (const std::string& entry : options.environment) {
+      size_t equals = entry.find('=');
+      if (equals == std::string::npos) unsetenv(entry.c_str());
+      else setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+    }
     std::vector<char*> raw;
     for (const std::string& a : argv) raw.push_back(const_cast<char*>(a.c_str()));
     raw.push_back(nullptr);
     execvp(raw[0], raw.data());
     _exit(127);
   }
-  close(slave);
-  close(errors[1]);
-  errorPipe_ = errors[0];
+  if (options.errorsApart) {
+    close(errors[1]);
+    errorPipe_ = errors[0];
+  }
 }
 
 PtyProcess::~PtyProcess() {
@@ -42,8 +48,8 @@ PtyProcess::~PtyProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (master_ >= 0) close(master_);
-  if (errorPipe_ >= 0) close(errorPipe_);
+  for (int fd : {master_, slave_, errorPipe_})
+    if (fd >= 0) close(fd);
 }
 
 void PtyProcess::type(const std::string& bytes) {
@@ -81,11 +87,16 @@ void PtyProcess::finish() {
     waitpid(pid_, &waitStatus, 0);
   }
   drain(0);
-  termios final{};
-  settingsKept = tcgetattr(master_, &final) == 0 && final.c_iflag == initial_.c_iflag &&
-                 final.c_oflag == initial_.c_oflag && final.c_lflag == initial_.c_lflag &&
-                 final.c_cflag == initial_.c_cflag && std::memcmp(final.c_cc, initial_.c_cc, sizeof final.c_cc) == 0;
-  status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  signal = WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0;
+  status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + signal;
+}
+
+bool PtyProcess::settingsAsFound() const {
+  termios now{};
+  return tcgetattr(slave_, &now) == 0 && now.c_iflag == initial_.c_iflag && now.c_oflag == initial_.c_oflag &&
+         now.c_lflag == initial_.c_lflag && now.c_cflag == initial_.c_cflag &&
+         std::memcmp(now.c_cc, initial_.c_cc, sizeof now.c_cc) == 0 && cfgetispeed(&now) == cfgetispeed(&initial_) &&
+         cfgetospeed(&now) == cfgetospeed(&initial_);
 }
 
 }  // namespace testsupport
