@@ -38,8 +38,14 @@ constexpr Time kLongestForecast = 100 * kMillisecond;
 // How often the bench exchanges with the world outside at most.
 constexpr int64_t kExchangeNs = 1'000'000;
 
-// How long the bench looks for a new request before it sleeps.
+// How long the bench looks for a new request before it sleeps, and how long
+// while a program runs.
 constexpr int64_t kSpinNs = 20'000;
+constexpr int64_t kRunningSpinNs = 1'000'000;
+// Records taken while a program runs: at least this many at a time, the ring
+// looked at every this many spins.
+constexpr uint64_t kRecordBatch = 512;
+constexpr int kRingLookEvery = 128;
 
 bool knownOp(Op op) { return op >= Op::Out && op <= Op::Screen; }
 
@@ -532,27 +538,47 @@ void BenchRun::finishIfDone(Program& p) {
 
 void BenchRun::waitForActivity() {
   // A program that asks something is usually answered within microseconds:
-  // look a little while before sleeping.
+  // look a while before sleeping, longer while a program runs. Its records
+  // are taken a batch at a time meanwhile, so that little is left to do
+  // when it asks; the ring is looked at only now and then, as the program
+  // writes next to its head all the time.
   auto askedAnything = [&] {
     bool asked = false;
     for (auto& p : programs_)
       if (!p->ended && !p->exited && p->child->askedSinceLastLook()) asked = true;
     return asked;
   };
-  for (auto& p : programs_) p->child->region().looking.store(true, std::memory_order_seq_cst);
-  auto spinUntil = realNs() + kSpinNs;
-  while (realNs() < spinUntil) {
-    if (askedAnything()) return;
+  auto batchWaits = [&] {
+    for (auto& p : programs_)
+      if (!p->ended && !p->exited && p->child->untakenRecords() >= kRecordBatch) return true;
+    return false;
+  };
+  bool someoneRuns = std::any_of(programs_.begin(), programs_.end(),
+                                 [](const auto& p) { return !p->ended && !p->exited && !p->request; });
+  auto spinUntil = realNs() + (someoneRuns ? kRunningSpinNs : kSpinNs);
+  for (int spin = 1; realNs() < spinUntil; ++spin) {
+    if (askedAnything() || (spin % kRingLookEvery == 0 && batchWaits())) return;
     __builtin_ia32_pause();
   }
-  // From here on a program wakes the bench with a byte; one that asked in
-  // between is seen now.
+  // While the bench sleeps, a program wakes it with a byte; one that asked
+  // in between is seen now.
   for (auto& p : programs_) p->child->region().looking.store(false, std::memory_order_seq_cst);
-  if (askedAnything()) return;
+  if (!askedAnything()) sleepUntilWoken(someoneRuns);
+  for (auto& p : programs_) p->child->region().looking.store(true, std::memory_order_seq_cst);
+  if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
+    char why[128];
+    std::snprintf(why, sizeof why, "no virtual progress for %g s of real time", settings_.watchdogSeconds);
+    for (auto& p : programs_)
+      if (!p->ended && !p->request && !p->exited) stopNow(*p, why);
+  }
+}
+
+// Sleeps until a program wakes the bench, ends or writes to its standard
+// error, or a little while has passed.
+void BenchRun::sleepUntilWoken(bool someoneRuns) {
   // Per running program: its socket, its process and its standard error.
   std::vector<pollfd> fds;
   std::vector<Program*> owners;
-  bool someoneRuns = false;
   for (auto& p : programs_) {
     if (p->ended || p->exited) continue;
     Child& c = *p->child;
@@ -560,23 +586,15 @@ void BenchRun::waitForActivity() {
     fds.push_back({c.processFd(), POLLIN, 0});
     fds.push_back({c.errorFd(), POLLIN, 0});
     owners.push_back(p.get());
-    if (!p->request) someoneRuns = true;
   }
   int timeoutMs = someoneRuns ? 1 : 50;
   if (settings_.frontend) timeoutMs = 5;
-  if (!fds.empty() && poll(fds.data(), fds.size(), timeoutMs) > 0) {
-    for (size_t i = 0; i < owners.size(); ++i) {
-      Program& p = *owners[i];
-      if (fds[3 * i + 2].revents) p.child->takeErrors();
-      if (fds[3 * i].revents) takeWakes(p);
-      if (fds[3 * i + 1].revents && !p.exited && p.child->ended()) processEnded(p);
-    }
-  }
-  if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
-    char why[128];
-    std::snprintf(why, sizeof why, "no virtual progress for %g s of real time", settings_.watchdogSeconds);
-    for (auto& p : programs_)
-      if (!p->ended && !p->request && !p->exited) stopNow(*p, why);
+  if (fds.empty() || poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+  for (size_t i = 0; i < owners.size(); ++i) {
+    Program& p = *owners[i];
+    if (fds[3 * i + 2].revents) p.child->takeErrors();
+    if (fds[3 * i].revents) takeWakes(p);
+    if (fds[3 * i + 1].revents && !p.exited && p.child->ended()) processEnded(p);
   }
 }
 

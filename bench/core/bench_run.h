@@ -114,6 +114,7 @@ class BenchRun {
   void processEnded(Program& p);
   bool handleReady();
   void waitForActivity();
+  void sleepUntilWoken(bool someoneRuns);
   void handle(Program& p, const benchlink::Record& r);
   void answerRead(Program& p, const benchlink::Record& r);
   Time forecastLimit(const Program& p, uint16_t port, Time from) const;

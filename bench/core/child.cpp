@@ -35,6 +35,7 @@ Child::Child(const std::string& path, uint32_t flags, const uint16_t biosCom[4])
   region_ = new (mapped) benchlink::Region;
   region_->magic = benchlink::kMagic;
   region_->flags = flags;
+  region_->looking.store(true, std::memory_order_relaxed);  // the bench is awake until it sleeps
   for (int i = 0; i < 4; ++i) region_->biosCom[i] = biosCom[i];
   region_->screen.reset();
 
@@ -124,6 +125,10 @@ bool Child::askedSinceLastLook() {
   bool changed = asked != lastAsked_;
   lastAsked_ = asked;
   return changed;
+}
+
+uint64_t Child::untakenRecords() const {
+  return region_->head.load(std::memory_order_relaxed) - region_->tail.load(std::memory_order_relaxed);
 }
 
 bool Child::ended() {

@@ -46,6 +46,8 @@ class Child {
   void answer(uint64_t request);
   // Whether the program has asked something since this was last called.
   bool askedSinceLastLook();
+  // How many records the program has appended that are not taken yet.
+  uint64_t untakenRecords() const;
 
   // Whether the process has ended; if so, what is left of its group is
   // killed and the process reaped. Never waits.

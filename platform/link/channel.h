@@ -13,11 +13,14 @@
 // - A read's answer carries a forecast: what further reads of that port give,
 //   and until when. The program answers reads from it without asking, until it
 //   runs out or the program itself writes a port.
-// - Waiting for an answer first spins a little on `answered`, and only then
-//   sleeps on the socket, having said so in `sleeping`: the bench writes its
-//   wake-up byte only to a sleeper. Likewise the program writes its byte only
-//   when the bench is not `looking` at the shared memory. Round trips
-//   between two busy cores then cost no system call at all.
+// - The bench is `looking` at the shared memory whenever it is awake, and
+//   says otherwise just before it sleeps; the program writes its wake-up
+//   byte only when the bench is not looking. Waiting for an answer spins on
+//   `answered`, a little or, while the bench is looking, longer, and only
+//   then sleeps on the socket, having said so in `sleeping`: the bench
+//   writes its byte only to a sleeper. Round trips between two busy cores
+//   then cost no system call at all. While a program runs, the bench spins
+//   rather than sleeps, and takes the program's records a batch at a time.
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking.
 // - The screen is stamped like everything else: before the program's clock
@@ -163,12 +166,14 @@ struct Region {
   // What the program writes and what the bench writes lie on cache lines of
   // their own, so that neither side's writes take the other's line away.
   alignas(64) std::atomic<int64_t> clock;
-  std::atomic<uint64_t> head;      // records appended by the program
-  std::atomic<uint64_t> asked;     // requests made by the program
-  std::atomic<bool> sleeping;      // the program waits on the socket for its answer
+  std::atomic<uint64_t> head;  // records appended by the program
+  // The bench watches this line while it waits: the program writes it only
+  // when it asks, so the watching costs its other writes nothing.
+  alignas(64) std::atomic<uint64_t> asked;  // requests made by the program
+  std::atomic<bool> sleeping;               // the program waits on the socket for its answer
   alignas(64) std::atomic<uint64_t> tail;  // records taken by the bench
   std::atomic<uint64_t> answered;          // the last request answered by the bench
-  std::atomic<bool> looking;               // the bench watches `asked` and needs no wake-up byte
+  std::atomic<bool> looking;               // the bench is awake and needs no wake-up byte
   std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
   std::atomic<uint64_t> rowsTaken;         // and their rows
   alignas(64) Record ring[kRingRecords];

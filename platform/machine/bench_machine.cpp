@@ -131,13 +131,18 @@ void BenchMachine::waitForBench() {
   if (!region_->looking.load(std::memory_order_seq_cst) && write(socket_, &byte, 1) != 1)
     _exit(125);  // the bench has gone away
   auto answered = [&] { return region_->answered.load(std::memory_order_seq_cst) == request; };
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kSpinNs);
+  auto start = std::chrono::steady_clock::now();
+  auto spinning = [&] {
+    auto spun = std::chrono::steady_clock::now() - start;
+    return spun < std::chrono::nanoseconds(kSpinNs) ||
+           (spun < std::chrono::nanoseconds(kAwakeSpinNs) && region_->looking.load(std::memory_order_relaxed));
+  };
   do {
     for (int spin = 0; spin < 64; ++spin) {
       if (answered()) return;
       __builtin_ia32_pause();
     }
-  } while (std::chrono::steady_clock::now() < giveUp);
+  } while (spinning());
   region_->sleeping.store(true, std::memory_order_seq_cst);
   while (!answered()) {
     // A byte may be left from an answer that came while this side still

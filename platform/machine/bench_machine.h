@@ -61,7 +61,11 @@ class BenchMachine final : public Machine {
   static constexpr int kForecasts = 4;
   static constexpr int kHistory = 64;
   static constexpr int kLongestRound = 8;
-  static constexpr int64_t kSpinNs = 20'000;  // waiting for an answer before sleeping
+  // Waiting for an answer spins this long before sleeping, and up to
+  // kAwakeSpinNs while the bench is awake: it answers within microseconds
+  // then, and a wake-up costs tens of them.
+  static constexpr int64_t kSpinNs = 20'000;
+  static constexpr int64_t kAwakeSpinNs = 1'000'000;
 
   bool predict(uint32_t input, uint8_t& value);
   bool fromQueue(uint16_t port, uint8_t& value);
