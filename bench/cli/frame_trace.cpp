@@ -6,17 +6,59 @@
 
 namespace bench {
 
-void writeFrameTrace(const FrameSender& sender, std::ostream& out, Time end) {
-  VcdWriter vcd(out, VcdWriter::Timescale::Microsecond);
-  uint8_t bits = sender.statusBits(0);
+FrameTrace::FrameTrace(const FrameSender& sender, std::ostream& out) : sender_(sender), out_(out) {
+  writer_ = std::thread([this] { write(); });
+}
+
+FrameTrace::~FrameTrace() {
+  if (!writer_.joinable()) return;
+  Time at;
+  {
+    std::lock_guard lock(mutex_);
+    at = reached_;
+  }
+  finish(at);
+}
+
+void FrameTrace::reached(Time t) {
+  std::lock_guard lock(mutex_);
+  if (t <= reached_) return;
+  reached_ = t;
+  changed_.notify_all();
+}
+
+void FrameTrace::finish(Time end) {
+  {
+    std::lock_guard lock(mutex_);
+    reached_ = end;
+    finishing_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
+}
+
+void FrameTrace::write() {
+  VcdWriter vcd(out_, VcdWriter::Timescale::Microsecond);
+  uint8_t bits = sender_.statusBits(0);
   VcdWriter::Signal clock = vcd.declare("CLK", bits & FrameSender::kClockBit, "sender");
   VcdWriter::Signal data = vcd.declare("DATA", bits & FrameSender::kDataBit, "sender");
-  Time last = 0;
-  for (Time t = sender.nextChange(0); t <= end; t = sender.nextChange(t)) {
-    bits = sender.statusBits(t);
-    vcd.change(t, clock, bits & FrameSender::kClockBit);
-    vcd.change(t, data, bits & FrameSender::kDataBit);
-    last = t;
+  Time last = 0, end = 0;
+  for (Time t = sender_.nextChange(0);;) {
+    bool finishing;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return t <= reached_ || finishing_; });
+      end = reached_;
+      finishing = finishing_;
+    }
+    // Every change up to what was reached, without the lock.
+    for (; t <= end; t = sender_.nextChange(t)) {
+      bits = sender_.statusBits(t);
+      vcd.change(t, clock, bits & FrameSender::kClockBit);
+      vcd.change(t, data, bits & FrameSender::kDataBit);
+      last = t;
+    }
+    if (finishing) break;
   }
   vcd.finish(std::max(end, last));
 }

@@ -121,6 +121,7 @@ int runPcbench(int argc, char** argv) {
     };
   }
   settings.outsideLinks = assembly.serial->outsideLinks();
+  settings.reached = [&assembly](int program, Time t) { assembly.reached(program, t); };
   for (const std::string& line : assembly.serial->bridgeLines()) std::printf("pcbench: %s\n", line.c_str());
   std::fflush(stdout);
   std::unique_ptr<Frontend> frontend;

@@ -127,9 +127,24 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
   return assembly;
 }
 
+PcDevices::PcDevices() = default;
+PcDevices::PcDevices(PcDevices&&) noexcept = default;
+PcDevices& PcDevices::operator=(PcDevices&&) noexcept = default;
+PcDevices::~PcDevices() = default;
+
 void Assembly::openTraces(OutDir& out) {
-  for (size_t i = 0; i < devices.size(); ++i)
-    if (devices[i].eeprom) devices[i].eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
+  for (size_t i = 0; i < devices.size(); ++i) {
+    PcDevices& d = devices[i];
+    if (d.eeprom) d.eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
+    if (d.frames) {
+      d.framesFile = out.create("signals" + suffixOf(i) + ".vcd");
+      d.framesTrace = std::make_unique<FrameTrace>(*d.frames, d.framesFile->stream());
+    }
+  }
+}
+
+void Assembly::reached(int program, Time t) {
+  if (FrameTrace* trace = devices[program - 1].framesTrace.get()) trace->reached(t);
 }
 
 void Assembly::writeReports(const BenchRun& run, OutDir& out) {
@@ -138,10 +153,10 @@ void Assembly::writeReports(const BenchRun& run, OutDir& out) {
   serial->writeReports(out, ends);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
-    if (devices[i].frames) {
-      auto vcd = out.create("signals" + suffixOf(i) + ".vcd");
-      writeFrameTrace(*devices[i].frames, vcd->stream(), run.end(i).time);
-      vcd->commit();
+    if (devices[i].framesTrace) {
+      devices[i].framesTrace->finish(run.end(i).time);
+      devices[i].framesTrace.reset();
+      devices[i].framesFile->commit();
     }
     out.write("keyboard" + suffixOf(i) + ".json", devices[i].keyboard->controller().toJson() + "\n");
   }

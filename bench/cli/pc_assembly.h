@@ -14,14 +14,23 @@ namespace bench {
 
 class EepromWiring;
 class FrameSender;
+class FrameTrace;
 class KeyboardPort;
 class SerialWiring;
 
 // The devices of one PC whose records outlive the run.
 struct PcDevices {
+  PcDevices();
+  PcDevices(PcDevices&&) noexcept;
+  PcDevices& operator=(PcDevices&&) noexcept;
+  ~PcDevices();
+
   std::shared_ptr<EepromWiring> eeprom;  // null when a frame sender has the port
   std::shared_ptr<FrameSender> frames;   // null when the EEPROM has it
   KeyboardPort* keyboard = nullptr;      // owned by the PC
+  // The frame sender's trace, written during the run.
+  std::unique_ptr<RecordFile> framesFile;
+  std::unique_ptr<FrameTrace> framesTrace;
 };
 
 struct Assembly {
@@ -32,6 +41,8 @@ struct Assembly {
 
   // Starts the traces that are written during the run.
   void openTraces(OutDir& out);
+  // What program `program` (from 1) did before `t` is carried out.
+  void reached(int program, Time t);
   // The records of the devices in use, after the run.
   void writeReports(const BenchRun& run, OutDir& out);
 };

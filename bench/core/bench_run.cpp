@@ -67,6 +67,7 @@ struct BenchRun::Program {
   uint64_t snapshotsTaken = 0, rowsTaken = 0;
   Time clock = 0;                 // what the program last published
   Time lastRecordTime = 0;
+  Time handled = 0;  // the time of the latest record carried out
   Time granted = 0;  // the furthest any forecast reached
   std::array<uint32_t, 4> recentPorts = {kNoPort, kNoPort, kNoPort, kNoPort};
   uint64_t wakes = 0, requests = 0;
@@ -134,7 +135,10 @@ void BenchRun::run() {
       }
       if (settings_.frontend->quitRequested()) stopAll("the user left the bench");
     }
-    if (realNs() - lastExchangeNs_ >= kExchangeNs) exchangeOutside();
+    if (realNs() - lastExchangeNs_ >= kExchangeNs) {
+      exchangeOutside();
+      tellReached();
+    }
     if (handleReady()) {
       lastProgressNs_ = realNs();
       continue;
@@ -273,6 +277,7 @@ bool BenchRun::handleReady() {
 }
 
 void BenchRun::handle(Program& p, const Record& r) {
+  p.handled = std::max(p.handled, r.time);
   switch (r.op) {
     case Op::Out:
       p.pc->write(r.port, r.value, r.time);
@@ -459,6 +464,11 @@ void BenchRun::exchangeOutside() {
     if (paced_ && !p.ended) link->takeInput(earliestInput(p));
     link->passOutput(settled);
   }
+}
+
+void BenchRun::tellReached() {
+  if (!settings_.reached) return;
+  for (auto& p : programs_) settings_.reached(p->number, p->handled);
 }
 
 // The program's screen from the record's time on: the snapshot it names,

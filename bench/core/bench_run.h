@@ -90,6 +90,9 @@ struct RunSettings {
   std::function<void(int program, Time at, const std::vector<uint8_t>& codes)> keyTyped;
   // Devices that meet the world outside in real time; interactive runs only.
   std::vector<OutsideLink*> outsideLinks;
+  // Told now and then how far each program's records are carried out
+  // (`program` counts from 1): its end is not earlier.
+  std::function<void(int program, Time handled)> reached;
 };
 
 class BenchRun {
@@ -115,6 +118,7 @@ class BenchRun {
   bool handleReady();
   void waitForActivity();
   void sleepUntilWoken(bool someoneRuns);
+  void tellReached();
   void handle(Program& p, const benchlink::Record& r);
   void answerRead(Program& p, const benchlink::Record& r);
   Time forecastLimit(const Program& p, uint16_t port, Time from) const;

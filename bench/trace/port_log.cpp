@@ -4,8 +4,10 @@
 
 namespace bench {
 
-// Accesses go to the writer in batches of this many.
+// Accesses go to the writer in batches of this many, and at most this many
+// batches wait for it: a writer slower for a while does not hold up the bench.
 constexpr size_t kBatch = 1 << 14;
+constexpr size_t kWaitingBatches = 8;
 
 PortLog::PortLog(std::ostream& out) : out_(out) {
   filling_.reserve(kBatch);
@@ -32,12 +34,19 @@ void PortLog::add(const Access& a) {
   if (filling_.size() == kBatch) hand();
 }
 
-// Gives the filled batch to the writer once it has taken the one before.
+// Gives the filled batch to the writer once there is room for it, and
+// takes an emptied one back to fill.
 void PortLog::hand() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return !handedFull_; });
-  std::swap(filling_, handed_);
-  handedFull_ = true;
+  changed_.wait(lock, [this] { return handed_.size() < kWaitingBatches; });
+  handed_.push_back(std::move(filling_));
+  if (emptied_.empty()) {
+    filling_ = {};
+    filling_.reserve(kBatch);
+  } else {
+    filling_ = std::move(emptied_.back());
+    emptied_.pop_back();
+  }
   changed_.notify_all();
 }
 
@@ -56,18 +65,20 @@ void PortLog::finish() { stopWriting(); }
 
 void PortLog::work() {
   std::vector<Access> batch;
-  batch.reserve(kBatch);
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return handedFull_ || done_; });
-      if (!handedFull_) break;
-      std::swap(batch, handed_);
-      handedFull_ = false;
+      if (!batch.empty()) {
+        batch.clear();
+        emptied_.push_back(std::move(batch));
+      }
+      changed_.wait(lock, [this] { return !handed_.empty() || done_; });
+      if (handed_.empty()) break;
+      batch = std::move(handed_.front());
+      handed_.pop_front();
     }
     changed_.notify_all();
     for (const Access& a : batch) apply(a);
-    batch.clear();
   }
   for (ReadFolder& f : programs_) f.finish();
   now_ = kNever;
@@ -95,7 +106,10 @@ void PortLog::apply(const Access& a) {
   putReady();
 }
 
-// Writes each finished line that no program can still precede.
+// Writes each finished line that no program can still precede: the
+// program with the earliest line gives all of its lines that come before
+// every other program's next line and the time it is still open from (at
+// the same time, the lower-numbered program first).
 void PortLog::putReady() {
   for (;;) {
     int first = -1;
@@ -103,14 +117,24 @@ void PortLog::putReady() {
       if (!programs_[p].lines.empty() && (first < 0 || programs_[p].lines.front().t < programs_[first].lines.front().t))
         first = p;
     if (first < 0) return;
-    Time t = programs_[first].lines.front().t;
+    Time bound = kNever;
+    bool boundWaits = false;  // a line at `bound` itself waits for a lower-numbered program
     for (int p = 0; p < static_cast<int>(programs_.size()); ++p) {
       if (p == first) continue;
       Time open = std::min(programs_[p].openFrom(), now_);
-      if (open < t || (open == t && p < first)) return;
+      if (!programs_[p].lines.empty()) open = std::min(open, programs_[p].lines.front().t);
+      if (open < bound || (open == bound && p < first)) {
+        bound = open;
+        boundWaits = p < first;
+      }
     }
-    put(first + 1, programs_[first].lines.front());
-    programs_[first].lines.pop_front();
+    std::deque<LogLine>& lines = programs_[first].lines;
+    size_t given = 0;
+    for (; !lines.empty() && (lines.front().t < bound || (lines.front().t == bound && !boundWaits)); ++given) {
+      put(first + 1, lines.front());
+      lines.pop_front();
+    }
+    if (given == 0) return;
   }
 }
 

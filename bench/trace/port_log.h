@@ -14,6 +14,7 @@
 // their own, so that the bench need not wait for them.
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -67,8 +68,8 @@ class PortLog {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Access> handed_;  // from the bench to the writer
-  bool handedFull_ = false;
+  std::deque<std::vector<Access>> handed_;   // from the bench to the writer
+  std::vector<std::vector<Access>> emptied_;  // back from the writer
   bool done_ = false;
   std::thread writer_;
 

@@ -17,12 +17,12 @@ LogLine shown(const PortRead& r) { return {LogLine::Kind::In, r.t, r.port, r.val
 
 }  // namespace
 
-void ReadFolder::remember(const PortRead& r) {
+void ReadFolder::remember(PortRead r) {
   recent_[readCount_++ % kLongestRound] = r;
   lastRead_ = r.t;
 }
 
-void ReadFolder::read(const PortRead& r) {
+void ReadFolder::read(PortRead r) {
   if ((run_.active || !pending_.empty()) && r.t - lastRead_ > kLongestPeriod) flush();
   remember(r);
   if (run_.active && continuesRun(r)) return;
@@ -59,8 +59,12 @@ void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial) {
     for (int i = 0; i < reads; ++i) read(copyOf(i, copy));
   if (copy < rounds) {
     uint64_t added = (rounds - copy) * static_cast<uint64_t>(reads);
-    for (uint64_t q = added - std::min<uint64_t>(added, kLongestRound); q < added; ++q)
-      remember(copyOf(static_cast<int>(q % reads), copy + q / reads));
+    uint64_t q = added - std::min<uint64_t>(added, kLongestRound);
+    int i = static_cast<int>(q % reads);
+    for (uint64_t round = copy + q / reads; q < added; ++q) {
+      remember(copyOf(i, round));
+      if (++i == reads) i = 0, ++round;
+    }
     run_.runReads += added;
     completeRounds((rounds - copy) * static_cast<uint64_t>(reads / run_.reads));
   }
@@ -78,7 +82,7 @@ Time ReadFolder::openFrom() const {
   return pending_.empty() ? kNever : pending_.front().t;
 }
 
-bool ReadFolder::continuesRun(const PortRead& r) {
+bool ReadFolder::continuesRun(PortRead r) {
   const PortRead& expected = run_.first[run_.matched];
   if (!same(r, expected) || r.t != run_.roundStart + (expected.t - run_.first[0].t)) {
     endRun();
@@ -95,14 +99,20 @@ bool ReadFolder::continuesRun(const PortRead& r) {
 // Whole rounds from roundStart on, counted into one line per kLineSpan.
 void ReadFolder::completeRounds(uint64_t rounds) {
   while (rounds > 0) {
-    if (run_.lineRounds == 0) run_.lineStart = run_.roundStart;
-    Time spanEnd = (run_.lineStart / kLineSpan + 1) * kLineSpan;
-    uint64_t fit = static_cast<uint64_t>((spanEnd - run_.roundStart + run_.period - 1) / run_.period);
-    uint64_t taken = std::min(fit, rounds);
+    if (run_.lineRounds == 0) {
+      run_.lineStart = run_.roundStart;
+      run_.lineEnd = (run_.lineStart / kLineSpan + 1) * kLineSpan;
+    }
+    // A round starts before the line's end, so at least one fits.
+    uint64_t taken = 1;
+    if (rounds > 1) {
+      uint64_t fit = static_cast<uint64_t>((run_.lineEnd - run_.roundStart + run_.period - 1) / run_.period);
+      taken = std::min(fit, rounds);
+    }
     run_.lineRounds += taken;
     run_.roundStart += static_cast<Time>(taken) * run_.period;
     rounds -= taken;
-    if (run_.roundStart >= spanEnd) closeLine();
+    if (run_.roundStart >= run_.lineEnd) closeLine();
   }
 }
 
@@ -115,13 +125,18 @@ void ReadFolder::closeLine() {
 
 // The run is over: the reads of its unfinished round are looked at afresh.
 void ReadFolder::endRun() {
+  closeRun();
+  rescan();
+}
+
+// endRun() but for the rescan, which the caller does.
+void ReadFolder::closeRun() {
   closeLine();
   run_.active = false;
   for (int i = 0; i < run_.matched; ++i) {
     const PortRead& f = run_.first[i];
     pending_.push_back({run_.roundStart + (f.t - run_.first[0].t), f.port, f.value});
   }
-  rescan();
 }
 
 // Shows pending_'s first round of `reads` and runs its first `length` reads.
@@ -141,32 +156,50 @@ void ReadFolder::startRun(int reads, size_t length) {
     pending_.clear();
     return;
   }
-  std::vector<PortRead> rest(pending_.begin() + static_cast<long>(length), pending_.end());
+  rest_.assign(pending_.begin() + static_cast<long>(length), pending_.end());
   pending_.clear();
-  endRun();
-  pending_.insert(pending_.end(), rest.begin(), rest.end());
+  closeRun();
+  pending_.insert(pending_.end(), rest_.begin(), rest_.end());
   rescan();
+}
+
+// Whether pending_[index] continues the run of round length `len` from
+// pending_'s first read, the reads before it doing so.
+[[gnu::always_inline]] inline bool ReadFolder::extends(size_t len, size_t index) {
+  if (index < len) return true;
+  const PortRead& r = pending_[index];
+  if (index == len) {
+    periodOf_[len] = r.t - pending_[0].t;
+    return same(r, pending_[0]) && periodOf_[len] <= kLongestPeriod;
+  }
+  return same(r, pending_[index - len]) && r.t - pending_[index - len].t == periodOf_[len];
 }
 
 // Extends every round length's run to pending_[index] where it holds.
 void ReadFolder::grow(size_t index) {
-  const PortRead& r = pending_[index];
-  for (size_t len = 1; len <= kLongestRound; ++len) {
-    if (reach_[len] != index) continue;
-    if (index < len) {
-      reach_[len] = index + 1;
-    } else if (index == len) {
-      periodOf_[len] = r.t - pending_[0].t;
-      if (same(r, pending_[0]) && periodOf_[len] <= kLongestPeriod) reach_[len] = index + 1;
-    } else if (same(r, pending_[index - len]) && r.t - pending_[index - len].t == periodOf_[len]) {
-      reach_[len] = index + 1;
-    }
-  }
+  for (size_t len = 1; len <= kLongestRound; ++len)
+    if (reach_[len] == index && extends(len, index)) reach_[len] = index + 1;
 }
 
 void ReadFolder::rescan() {
   std::fill(std::begin(reach_), std::end(reach_), 0);
   for (size_t i = 0; i < pending_.size(); ++i) grow(i);
+}
+
+// Shows pending_'s first read. A run that went past its first repeat is
+// the same run from the next read, one read shorter and of the same period;
+// the others are looked at afresh.
+void ReadFolder::showFirst() {
+  lines.push_back(shown(pending_.front()));
+  pending_.erase(pending_.begin());
+  for (size_t len = 1; len <= kLongestRound; ++len) {
+    if (reach_[len] >= len + 2) {
+      --reach_[len];
+      continue;
+    }
+    reach_[len] = 0;
+    while (reach_[len] < pending_.size() && extends(len, reach_[len])) ++reach_[len];
+  }
 }
 
 // Starts the run that pending_'s first read begins, or shows that read, as
@@ -210,9 +243,7 @@ void ReadFolder::decide(bool final) {
       if (run_.active) return;
       continue;
     }
-    lines.push_back(shown(pending_.front()));
-    pending_.erase(pending_.begin());
-    rescan();
+    showFirst();
   }
 }
 

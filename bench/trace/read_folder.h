@@ -48,7 +48,7 @@ class ReadFolder {
   static constexpr Time kLongestPeriod = 10 * kMillisecond;
   static constexpr Time kLineSpan = 100 * kMillisecond;
 
-  void read(const PortRead& r);
+  void read(PortRead r);
   void write(Time t, uint16_t port, uint8_t value);
   // The last `reads` reads happened `rounds` more times, each round `period`
   // after the one before, then the first `partial` of them once more.
@@ -72,23 +72,28 @@ class ReadFolder {
     int matched = 0;                // its reads seen so far
     uint64_t runReads = 0;
     Time lineStart = 0;
+    Time lineEnd = 0;  // of the line's span
     uint64_t lineRounds = 0;
   };
 
-  bool continuesRun(const PortRead& r);
+  bool continuesRun(PortRead r);
   void completeRounds(uint64_t rounds);
   void closeLine();
   void endRun();
+  void closeRun();
   void startRun(int reads, size_t length);
+  bool extends(size_t len, size_t index);
   void grow(size_t index);
+  void showFirst();
   void rescan();
   void decide(bool final);
   void flush();
-  void remember(const PortRead& r);
+  void remember(PortRead r);
   bool runRepeats(int reads, Time period) const;
 
   Run run_;
   std::vector<PortRead> pending_;          // reads not yet shown nor in a run
+  std::vector<PortRead> rest_;             // startRun's, kept for its capacity
   size_t reach_[kLongestRound + 1] = {};   // per round length: reads of pending_ in its run
   Time periodOf_[kLongestRound + 1] = {};  // per round length: its period in pending_
   PortRead recent_[kLongestRound];  // the last reads, a ring: read n at n % kLongestRound

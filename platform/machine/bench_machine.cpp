@@ -108,11 +108,11 @@ void BenchMachine::reportHeldReads() {
   reporting_ = benchlink::kNever;
 }
 
-// A read answered here, for the port log.
-void BenchMachine::reportRead(uint16_t port, uint8_t value) {
-  if (!logReads_) return;
-  if (reports_.hold(clock_, port, value)) {
-    if (reports_.holdsTooLong(clock_)) reportHeldReads();
+// What reportRead() leaves: a held read that made the run too long, or one
+// that is not held.
+void BenchMachine::reportReadFurther(uint16_t port, uint8_t value, bool held) {
+  if (held) {
+    reportHeldReads();
     return;
   }
   if (reports_.holding()) {

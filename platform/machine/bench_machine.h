@@ -76,7 +76,14 @@ class BenchMachine final : public Machine {
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
-  void reportRead(uint16_t port, uint8_t value);
+  // A read answered here, for the port log: most go on a held run at once.
+  void reportRead(uint16_t port, uint8_t value) {
+    if (!logReads_) return;
+    bool held = reports_.hold(clock_, port, value);
+    if (held && !reports_.holdsTooLong(clock_)) return;
+    reportReadFurther(port, value, held);
+  }
+  void reportReadFurther(uint16_t port, uint8_t value, bool held);
   void reportHeldReads();
   void waitForBench();
   void publish();
