@@ -4,87 +4,50 @@
 
 namespace bench {
 
-// Accesses go to the writer in batches of this many, and at most this many
-// batches wait for it: a writer slower for a while does not hold up the bench.
+// Accesses and lines go from thread to thread in batches of this many, and
+// at most this many batches wait: a thread slower for a while does not hold
+// up the one before.
 constexpr size_t kBatch = 1 << 14;
 constexpr size_t kWaitingBatches = 8;
 
-PortLog::PortLog(std::ostream& out) : out_(out) {
-  filling_.reserve(kBatch);
-  writer_ = std::thread([this] { work(); });
+PortLog::PortLog(std::ostream& out)
+    : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches) {
+  folder_ = std::thread([this] { fold(); });
+  writer_ = std::thread([this] { writeLines(); });
 }
 
 PortLog::~PortLog() { stopWriting(); }
 
 void PortLog::read(int program, Time t, uint16_t port, uint8_t value) {
-  add({Access::Kind::Read, value, port, 0, 0, program, t, 0, 0});
+  accesses_.add({Access::Kind::Read, value, port, 0, 0, program, t, 0, 0});
 }
 
 void PortLog::write(int program, Time t, uint16_t port, uint8_t value) {
-  add({Access::Kind::Write, value, port, 0, 0, program, t, 0, 0});
+  accesses_.add({Access::Kind::Write, value, port, 0, 0, program, t, 0, 0});
 }
 
 void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial) {
-  add({Access::Kind::Repeat, 0, 0, static_cast<int16_t>(reads), static_cast<int16_t>(partial), program, t, period,
-       rounds});
-}
-
-void PortLog::add(const Access& a) {
-  filling_.push_back(a);
-  if (filling_.size() == kBatch) hand();
-}
-
-// Gives the filled batch to the writer once there is room for it, and
-// takes an emptied one back to fill.
-void PortLog::hand() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return handed_.size() < kWaitingBatches; });
-  handed_.push_back(std::move(filling_));
-  if (emptied_.empty()) {
-    filling_ = {};
-    filling_.reserve(kBatch);
-  } else {
-    filling_ = std::move(emptied_.back());
-    emptied_.pop_back();
-  }
-  changed_.notify_all();
+  accesses_.add({Access::Kind::Repeat, 0, 0, static_cast<int16_t>(reads), static_cast<int16_t>(partial), program, t,
+                 period, rounds});
 }
 
 void PortLog::stopWriting() {
-  if (!writer_.joinable()) return;
-  if (!filling_.empty()) hand();
-  {
-    std::lock_guard lock(mutex_);
-    done_ = true;
-  }
-  changed_.notify_all();
+  if (!folder_.joinable()) return;
+  accesses_.close();
+  folder_.join();
   writer_.join();
 }
 
 void PortLog::finish() { stopWriting(); }
 
-void PortLog::work() {
+void PortLog::fold() {
   std::vector<Access> batch;
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      if (!batch.empty()) {
-        batch.clear();
-        emptied_.push_back(std::move(batch));
-      }
-      changed_.wait(lock, [this] { return !handed_.empty() || done_; });
-      if (handed_.empty()) break;
-      batch = std::move(handed_.front());
-      handed_.pop_front();
-    }
-    changed_.notify_all();
+  while (accesses_.take(batch))
     for (const Access& a : batch) apply(a);
-  }
   for (ReadFolder& f : programs_) f.finish();
   now_ = kNever;
   putReady();
-  text_.flush();
-  out_.flush();
+  lines_.close();
 }
 
 void PortLog::apply(const Access& a) {
@@ -131,15 +94,24 @@ void PortLog::putReady() {
     std::deque<LogLine>& lines = programs_[first].lines;
     size_t given = 0;
     for (; !lines.empty() && (lines.front().t < bound || (lines.front().t == bound && !boundWaits)); ++given) {
-      put(first + 1, lines.front());
+      lines_.add({first + 1, lines.front()});
       lines.pop_front();
     }
     if (given == 0) return;
   }
 }
 
-void PortLog::put(int program, const LogLine& line) {
-  text_.micros(line.t, true).character(' ').decimal(static_cast<uint64_t>(program));
+void PortLog::writeLines() {
+  std::vector<Line> batch;
+  while (lines_.take(batch))
+    for (const Line& l : batch) put(l);
+  text_.flush();
+  out_.flush();
+}
+
+void PortLog::put(const Line& l) {
+  const LogLine& line = l.line;
+  text_.micros(line.t, true).character(' ').decimal(static_cast<uint64_t>(l.program));
   switch (line.kind) {
     case LogLine::Kind::In:
     case LogLine::Kind::Out:

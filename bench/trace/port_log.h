@@ -10,16 +10,15 @@
 //
 // Accesses are given in the order the bench handles them, which is time
 // order; a program's repeated rounds may come as one report or in pieces,
-// the text is the same. The folding and the writing happen on a thread of
-// their own, so that the bench need not wait for them.
-#include <condition_variable>
+// the text is the same. The folding and the writing happen on two threads
+// of their own, one after the other, so that the bench need not wait for
+// them.
 #include <cstdint>
-#include <deque>
-#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
 
+#include "trace/batch_handoff.h"
 #include "trace/read_folder.h"
 #include "trace/record_text.h"
 
@@ -55,27 +54,29 @@ class PortLog {
     uint64_t rounds;
   };
 
-  void add(const Access& a);
-  void hand();
+  struct Line {
+    int program;
+    LogLine line;
+  };
+
   void stopWriting();
-  void work();
+  void fold();
   void apply(const Access& a);
   void putReady();
-  void put(int program, const LogLine& line);
+  void writeLines();
+  void put(const Line& l);
 
   std::ostream& out_;
-  std::vector<Access> filling_;  // the bench's side
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::vector<Access>> handed_;   // from the bench to the writer
-  std::vector<std::vector<Access>> emptied_;  // back from the writer
-  bool done_ = false;
+  BatchHandoff<Access> accesses_;  // from the bench to the folding
+  BatchHandoff<Line> lines_;       // from the folding to the writing
+  std::thread folder_;
   std::thread writer_;
 
-  // The writer's side.
+  // The folding's side.
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
+
+  // The writing's side.
   RecordText text_{out_};
 };
 
