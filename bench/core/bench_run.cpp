@@ -563,18 +563,25 @@ void BenchRun::waitForActivity() {
       if (!p->ended && !p->exited && p->child->untakenRecords() >= kRecordBatch) return true;
     return false;
   };
+  // A paced run answers at the wall clock's time: there the bench looks only
+  // while it spins, briefly, so that neither side burns the processor while
+  // a program waits for its time.
+  auto setLooking = [&](bool looking) {
+    for (auto& p : programs_) p->child->region().looking.store(looking, std::memory_order_seq_cst);
+  };
+  if (paced_) setLooking(true);
   bool someoneRuns = std::any_of(programs_.begin(), programs_.end(),
                                  [](const auto& p) { return !p->ended && !p->exited && !p->request; });
-  auto spinUntil = realNs() + (someoneRuns ? kRunningSpinNs : kSpinNs);
+  auto spinUntil = realNs() + (someoneRuns && !paced_ ? kRunningSpinNs : kSpinNs);
   for (int spin = 1; realNs() < spinUntil; ++spin) {
     if (askedAnything() || (spin % kRingLookEvery == 0 && batchWaits())) return;
     __builtin_ia32_pause();
   }
   // While the bench sleeps, a program wakes it with a byte; one that asked
   // in between is seen now.
-  for (auto& p : programs_) p->child->region().looking.store(false, std::memory_order_seq_cst);
+  setLooking(false);
   if (!askedAnything()) sleepUntilWoken(someoneRuns);
-  for (auto& p : programs_) p->child->region().looking.store(true, std::memory_order_seq_cst);
+  if (!paced_) setLooking(true);
   if (realNs() - lastProgressNs_ > static_cast<int64_t>(settings_.watchdogSeconds * 1e9)) {
     char why[128];
     std::snprintf(why, sizeof why, "no virtual progress for %g s of real time", settings_.watchdogSeconds);

@@ -35,7 +35,7 @@ Child::Child(const std::string& path, uint32_t flags, const uint16_t biosCom[4])
   region_ = new (mapped) benchlink::Region;
   region_->magic = benchlink::kMagic;
   region_->flags = flags;
-  region_->looking.store(true, std::memory_order_relaxed);  // the bench is awake until it sleeps
+  region_->looking.store(true, std::memory_order_relaxed);  // the bench is awake
   for (int i = 0; i < 4; ++i) region_->biosCom[i] = biosCom[i];
   region_->screen.reset();
 

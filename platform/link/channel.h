@@ -13,9 +13,10 @@
 // - A read's answer carries a forecast: what further reads of that port give,
 //   and until when. The program answers reads from it without asking, until it
 //   runs out or the program itself writes a port.
-// - The bench is `looking` at the shared memory whenever it is awake, and
-//   says otherwise just before it sleeps; the program writes its wake-up
-//   byte only when the bench is not looking. Waiting for an answer spins on
+// - The bench is `looking` at the shared memory whenever it is awake (in a
+//   run paced by the wall clock, only while it spins), and says otherwise
+//   just before it sleeps; the program writes its wake-up byte only when the
+//   bench is not looking. Waiting for an answer spins on
 //   `answered`, a little or, while the bench is looking, longer, and only
 //   then sleeps on the socket, having said so in `sleeping`: the bench
 //   writes its byte only to a sleeper. Round trips between two busy cores
