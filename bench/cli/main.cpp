@@ -96,19 +96,20 @@ int runPcbench(int argc, char** argv) {
     return fail(kUsageError, e.what());
   }
 
-  if (out) {
-    portLogFile = out->create("ports.log");
-    portLog = std::make_unique<PortLog>(portLogFile->stream());
-    assembly.openTraces(*out);
-    if (!out->failure().empty()) return fail(kRunError, out->failure());
-  }
-
   RunSettings settings;
   settings.until = options.until;
   if (options.until == kNever && !interactive) {
     settings.until = kScriptedTimeLimit;
     settings.untilIsSafeguard = true;
   }
+
+  if (out) {
+    portLogFile = out->create("ports.log");
+    portLog = std::make_unique<PortLog>(portLogFile->stream(), settings.until);
+    assembly.openTraces(*out);
+    if (!out->failure().empty()) return fail(kRunError, out->failure());
+  }
+
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();

@@ -85,7 +85,8 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
   std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
-  uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
+  uint32_t flags = (settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u) |
+                   (paced_ ? uint32_t{benchlink::kPaced} : 0u);
   int number = 1;
   for (ProgramSetup& s : setups) {
     auto p = std::make_unique<Program>();
@@ -293,15 +294,10 @@ void BenchRun::handle(Program& p, const Record& r) {
         p.broken = "read a receive queue that the device did not have";
       logAccess(p, r, r.value);
       return;
-    case Op::Repeat: {
-      // Forecasts may reach past a safeguard limit: rounds after it did not happen.
-      Record rounds = r;
-      Time round = Time{r.port} * benchlink::kPortAccessNs;
-      if (round > 0 && r.time + Time{r.arg} * round > settings_.until)
-        rounds.arg = static_cast<uint32_t>((settings_.until - r.time) / round);
-      logRepeat(p, rounds);
+    case Op::Repeat:
+      // Rounds may reach past the time limit: the port log keeps what came before it.
+      logRepeat(p, r);
       return;
-    }
     case Op::End:
       p.endRecord = r;
       return;

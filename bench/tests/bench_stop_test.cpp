@@ -229,12 +229,14 @@ TEST(ScriptedRun, KeepsNoPollPastTheDefaultLimit) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.program()["why"], "time limit");
   EXPECT_DOUBLE_EQ(run.program()["time"].get<double>(), 600.0);
+  // The last line is a read, or rounds of reads (each 1 us): none at the
+  // limit or after it, the last within a round of it.
   std::istringstream last(run.portLog().back());
   long long at = 0, times = 0, reads = 0;
-  std::string program, repeats;
-  last >> at >> program >> repeats >> times >> reads;
-  ASSERT_EQ(repeats, "repeats") << run.portLog().back();
-  long long endUs = at + times * reads;  // each read 1 us
+  std::string program, kind;
+  last >> at >> program >> kind >> times >> reads;
+  ASSERT_TRUE(kind == "repeats" || kind == "in") << run.portLog().back();
+  long long endUs = kind == "in" ? at + 1 : at + times * reads;
   EXPECT_LE(endUs, 600'000'000);
   EXPECT_GT(endUs, 599'999'990);
 }

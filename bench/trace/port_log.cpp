@@ -10,8 +10,8 @@ namespace bench {
 constexpr size_t kBatch = 1 << 14;
 constexpr size_t kWaitingBatches = 8;
 
-PortLog::PortLog(std::ostream& out)
-    : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches) {
+PortLog::PortLog(std::ostream& out, Time until)
+    : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches), until_(until) {
   folder_ = std::thread([this] { fold(); });
   writer_ = std::thread([this] { writeLines(); });
 }
@@ -63,7 +63,7 @@ void PortLog::apply(const Access& a) {
       folder.write(a.t, a.port, a.value);
       break;
     case Access::Kind::Repeat:
-      folder.repeat(a.reads, a.period, a.rounds, a.partial);
+      folder.repeat(a.reads, a.period, a.rounds, a.partial, until_);
       break;
   }
   putReady();

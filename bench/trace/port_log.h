@@ -26,7 +26,8 @@ namespace bench {
 
 class PortLog {
  public:
-  explicit PortLog(std::ostream& out);
+  // Nothing at `until` or after it happened (the run's time limit).
+  explicit PortLog(std::ostream& out, Time until = kNever);
   ~PortLog();
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
@@ -73,6 +74,7 @@ class PortLog {
   std::thread writer_;
 
   // The folding's side.
+  const Time until_;
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
 

@@ -43,15 +43,24 @@ bool ReadFolder::runRepeats(int reads, Time period) const {
          run_.runReads >= static_cast<uint64_t>(reads);
 }
 
-void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial) {
+void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial, Time before) {
   if (reads < 1 || reads > kLongestRound || static_cast<uint64_t>(reads) > readCount_ || partial < 0 ||
-      partial >= reads)
+      partial >= reads || period <= 0)
     return;
   PortRead source[kLongestRound];
   for (int i = 0; i < reads; ++i) source[i] = recent_[(readCount_ - reads + i) % kLongestRound];
   auto copyOf = [&](int i, uint64_t copy) {
     return PortRead{source[i].t + static_cast<Time>(copy + 1) * period, source[i].port, source[i].value};
   };
+  // The whole rounds whose last read comes before `before`, then the reads
+  // of the next one that do.
+  Time firstEnd = source[reads - 1].t + period;
+  uint64_t whole = before <= firstEnd ? 0 : static_cast<uint64_t>((before - firstEnd - 1) / period) + 1;
+  if (whole < rounds) {
+    rounds = whole;
+    partial = reads;
+  }
+  while (partial > 0 && copyOf(partial - 1, rounds).t >= before) --partial;
   // Read the copies one by one until the folding has recognised them as
   // rounds of a run; the rest then extend the run at once.
   uint64_t copy = 0;

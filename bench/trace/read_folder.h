@@ -51,8 +51,9 @@ class ReadFolder {
   void read(PortRead r);
   void write(Time t, uint16_t port, uint8_t value);
   // The last `reads` reads happened `rounds` more times, each round `period`
-  // after the one before, then the first `partial` of them once more.
-  void repeat(int reads, Time period, uint64_t rounds, int partial = 0);
+  // after the one before, then the first `partial` of them once more; of
+  // those, only the ones before `before`.
+  void repeat(int reads, Time period, uint64_t rounds, int partial = 0, Time before = kNever);
   // Nothing of this program comes before `now` any more.
   void settle(Time now);
   void finish();

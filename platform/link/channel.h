@@ -142,6 +142,7 @@ struct Reply {
 
 enum Flags : uint32_t {
   kLogCachedReads = 1,  // append InCached and Repeat records (the bench writes a port log)
+  kPaced = 2,           // the bench answers at the wall clock's time
 };
 
 inline constexpr uint64_t kRingRecords = 1 << 16;

@@ -31,7 +31,10 @@ BenchMachine* BenchMachine::attach() {
 }
 
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
-    : region_(region), socket_(socket), logReads_(region->flags & benchlink::kLogCachedReads) {
+    : region_(region),
+      socket_(socket),
+      logReads_(region->flags & benchlink::kLogCachedReads),
+      reports_(region->flags & benchlink::kPaced ? ReadReports::kPacedHold : ReadReports::kLongestHold) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
   shown_ = region_->screen.state();
 }
@@ -303,11 +306,13 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publish();
 }
 
+// Held reads stay held across the delay while they may: a poll loop with
+// a delay in it is reported a few rounds at a time.
 void BenchMachine::delay(uint16_t ms) {
-  reportHeldReads();
   publishScreen();
   forgetHistory();
   clock_ += int64_t{ms} * 1'000'000;
+  if (reports_.holdsTooLong(clock_)) reportHeldReads();
   publish();
 }
 

@@ -19,7 +19,7 @@ constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
 void ReadReports::startHolding(int64_t from) {
   if (heldFrom_ != benchlink::kNever) return;  // a read waits from earlier on
   heldFrom_ = from;
-  holdUntil_ = from + kLongestHold;
+  holdUntil_ = from + longestHold_;
 }
 
 bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out) {

@@ -11,9 +11,12 @@
 // - A read reported on its own waits for the next one, and the two go in
 //   one record.
 // - Held and waiting reads are reported before any other record, and at the
-//   latest kLongestHold of virtual time after the first of them. The program
-//   tells the bench no later a clock than the first of them, so the bench
-//   never handles a record of another program that comes after it first.
+//   latest kLongestHold of virtual time after the first of them (a poll
+//   loop with a delay(1) in it is held for ten rounds at a time), or
+//   kPacedHold in a run paced by the wall clock, where what the world
+//   outside sees follows the held reads. The program tells the bench no
+//   later a clock than the first of them, so the bench never handles a
+//   record of another program that comes after it first.
 // - The bench's port log folds the reads again in its own way: where this
 //   side cuts the rounds changes the records, not the log.
 #include <cstdint>
@@ -25,7 +28,10 @@ namespace platform {
 class ReadReports {
  public:
   static constexpr int kLongestRound = 8;
-  static constexpr int64_t kLongestHold = 1000000;  // 1 ms of virtual time
+  static constexpr int64_t kLongestHold = 10'000'000;  // 10 ms of virtual time
+  static constexpr int64_t kPacedHold = 1'000'000;
+
+  explicit ReadReports(int64_t longestHold = kLongestHold) : longestHold_(longestHold) {}
 
   // A read at `t`: true when it is held back in a run, false when it is to
   // be reported on its own (after flush() when holding() a run it ends).
@@ -80,6 +86,7 @@ class ReadReports {
   Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;
+  int64_t longestHold_;
 };
 
 }  // namespace platform

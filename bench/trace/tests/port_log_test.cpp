@@ -146,6 +146,21 @@ TEST(PortLog, FoldsRoundsThatTakeLongerThanTheirReads) {
             "0 1 in 3fd 60\n2 1 repeats 3 1 2\n8 1 out 3f8 41\n9 1 in 3fd 0\n1010 1 repeats 2 1 1001\n");
 }
 
+// Rounds reported past the run's time limit: the reads before it stay,
+// down to the first read of a round the limit cuts.
+TEST(PortLog, KeepsTheRepeatedReadsBeforeTheTimeLimit) {
+  for (Time until : {999 * us, 1000 * us}) {
+    std::ostringstream text;
+    PortLog log(text, until);
+    log.read(1, 0, 0x64, 0x14);
+    log.read(1, us, 0x379, 0x1f);
+    log.repeat(1, 2 * us, 2, 2 * us, 1000);
+    log.finish();
+    EXPECT_EQ(text.str(), until == 999 * us ? "0 1 in 64 14\n1 1 in 379 1f\n2 1 repeats 498 2 2\n998 1 in 64 14\n"
+                                            : "0 1 in 64 14\n1 1 in 379 1f\n2 1 repeats 499 2 2\n");
+  }
+}
+
 TEST(PortLog, CutsALongRunIntoALinePerTenthOfASecond) {
   std::vector<Access> trace;
   poll(trace, 1, 99'990 * us, {{0x379, 0x1f}}, 30);
