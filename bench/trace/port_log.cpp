@@ -7,8 +7,8 @@ namespace bench {
 // Accesses and lines go from thread to thread in batches of this many, and
 // at most this many batches wait: a thread slower for a while does not hold
 // up the one before.
-constexpr size_t kBatch = 1 << 14;
-constexpr size_t kWaitingBatches = 8;
+constexpr size_t kBatch = 1 << 12;
+constexpr size_t kWaitingBatches = 32;
 
 PortLog::PortLog(std::ostream& out, Time until)
     : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches), until_(until) {
