@@ -6,7 +6,8 @@
 
 namespace bench {
 
-FrameTrace::FrameTrace(const FrameSender& sender, std::ostream& out) : sender_(sender), out_(out) {
+FrameTrace::FrameTrace(const FrameSender& sender, std::unique_ptr<RecordFile> vcd)
+    : sender_(sender), vcd_(std::move(vcd)) {
   writer_ = std::thread([this] { write(); });
 }
 
@@ -17,7 +18,7 @@ FrameTrace::~FrameTrace() {
     std::lock_guard lock(mutex_);
     at = reached_;
   }
-  finish(at);
+  stop(at);
 }
 
 void FrameTrace::reached(Time t) {
@@ -28,6 +29,11 @@ void FrameTrace::reached(Time t) {
 }
 
 void FrameTrace::finish(Time end) {
+  stop(end);
+  vcd_->commit();
+}
+
+void FrameTrace::stop(Time end) {
   {
     std::lock_guard lock(mutex_);
     reached_ = end;
@@ -38,7 +44,7 @@ void FrameTrace::finish(Time end) {
 }
 
 void FrameTrace::write() {
-  VcdWriter vcd(out_, VcdWriter::Timescale::Microsecond);
+  VcdWriter vcd(vcd_->stream(), VcdWriter::Timescale::Microsecond);
   uint8_t bits = sender_.statusBits(0);
   VcdWriter::Signal clock = vcd.declare("CLK", bits & FrameSender::kClockBit, "sender");
   VcdWriter::Signal data = vcd.declare("DATA", bits & FrameSender::kDataBit, "sender");

@@ -136,10 +136,7 @@ void Assembly::openTraces(OutDir& out) {
   for (size_t i = 0; i < devices.size(); ++i) {
     PcDevices& d = devices[i];
     if (d.eeprom) d.eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
-    if (d.frames) {
-      d.framesFile = out.create("signals" + suffixOf(i) + ".vcd");
-      d.framesTrace = std::make_unique<FrameTrace>(*d.frames, d.framesFile->stream());
-    }
+    if (d.frames) d.framesTrace = std::make_unique<FrameTrace>(*d.frames, out.create("signals" + suffixOf(i) + ".vcd"));
   }
 }
 
@@ -153,11 +150,7 @@ void Assembly::writeReports(const BenchRun& run, OutDir& out) {
   serial->writeReports(out, ends);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);
-    if (devices[i].framesTrace) {
-      devices[i].framesTrace->finish(run.end(i).time);
-      devices[i].framesTrace.reset();
-      devices[i].framesFile->commit();
-    }
+    if (devices[i].framesTrace) devices[i].framesTrace->finish(run.end(i).time);
     out.write("keyboard" + suffixOf(i) + ".json", devices[i].keyboard->controller().toJson() + "\n");
   }
 }

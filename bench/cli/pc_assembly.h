@@ -28,9 +28,7 @@ struct PcDevices {
   std::shared_ptr<EepromWiring> eeprom;  // null when a frame sender has the port
   std::shared_ptr<FrameSender> frames;   // null when the EEPROM has it
   KeyboardPort* keyboard = nullptr;      // owned by the PC
-  // The frame sender's trace, written during the run.
-  std::unique_ptr<RecordFile> framesFile;
-  std::unique_ptr<FrameTrace> framesTrace;
+  std::unique_ptr<FrameTrace> framesTrace;  // the frame sender's, written during the run
 };
 
 struct Assembly {

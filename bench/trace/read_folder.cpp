@@ -190,9 +190,14 @@ void ReadFolder::grow(size_t index) {
     if (reach_[len] == index && extends(len, index)) reach_[len] = index + 1;
 }
 
+// The run of round length `len` from pending_'s first read, looked at afresh.
+void ReadFolder::regrow(size_t len) {
+  reach_[len] = 0;
+  while (reach_[len] < pending_.size() && extends(len, reach_[len])) ++reach_[len];
+}
+
 void ReadFolder::rescan() {
-  std::fill(std::begin(reach_), std::end(reach_), 0);
-  for (size_t i = 0; i < pending_.size(); ++i) grow(i);
+  for (size_t len = 1; len <= kLongestRound; ++len) regrow(len);
 }
 
 // Shows pending_'s first read. A run that went past its first repeat is
@@ -202,12 +207,8 @@ void ReadFolder::showFirst() {
   lines.push_back(shown(pending_.front()));
   pending_.erase(pending_.begin());
   for (size_t len = 1; len <= kLongestRound; ++len) {
-    if (reach_[len] >= len + 2) {
-      --reach_[len];
-      continue;
-    }
-    reach_[len] = 0;
-    while (reach_[len] < pending_.size() && extends(len, reach_[len])) ++reach_[len];
+    if (reach_[len] >= len + 2) --reach_[len];
+    else regrow(len);
   }
 }
 

@@ -85,6 +85,7 @@ class ReadFolder {
   void startRun(int reads, size_t length);
   bool extends(size_t len, size_t index);
   void grow(size_t index);
+  void regrow(size_t len);
   void showFirst();
   void rescan();
   void decide(bool final);
