@@ -111,11 +111,11 @@ void BenchMachine::reportHeldReads() {
   reporting_ = benchlink::kNever;
 }
 
-// What reportRead() leaves: a held read that made the run too long, or one
-// that is not held.
-void BenchMachine::reportReadFurther(uint16_t port, uint8_t value, bool held) {
-  if (held) {
-    reportHeldReads();
+// What reportRead() leaves: the first held read, one that makes the run
+// too long, or one that is not held.
+void BenchMachine::reportReadFurther(uint16_t port, uint8_t value) {
+  if (reports_.hold(clock_, port, value)) {
+    if (reports_.holdsTooLong(clock_)) reportHeldReads();
     return;
   }
   if (reports_.holding()) {

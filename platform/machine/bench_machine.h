@@ -78,12 +78,9 @@ class BenchMachine final : public Machine {
   void appendRecord(const benchlink::Record& record);
   // A read answered here, for the port log: most go on a held run at once.
   void reportRead(uint16_t port, uint8_t value) {
-    if (!logReads_) return;
-    bool held = reports_.hold(clock_, port, value);
-    if (held && !reports_.holdsTooLong(clock_)) return;
-    reportReadFurther(port, value, held);
+    if (logReads_ && !reports_.holdQuickly(clock_, port, value)) reportReadFurther(port, value);
   }
-  void reportReadFurther(uint16_t port, uint8_t value, bool held);
+  void reportReadFurther(uint16_t port, uint8_t value);
   void reportHeldReads();
   void waitForBench();
   void publish();

@@ -44,7 +44,14 @@ bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Rec
   return true;
 }
 
-bool ReadReports::notHeld(int64_t t, uint16_t port, uint8_t value) {
+bool ReadReports::holdAfresh(int64_t t, uint16_t port, uint8_t value) {
+  const Read& counterpart = round_[nextIndex_];
+  if (reads_ != 0 && t == nextTime_ && port == counterpart.port && value == counterpart.value) {
+    // The first held read, or one that makes the run too long.
+    if (held_++ == 0) startHolding(nextTime_);
+    step();
+    return true;
+  }
   if (held_ > 0) return false;  // the caller flushes, then asks again
   reads_ = 0;
   note({t, port, value});
@@ -70,7 +77,9 @@ void ReadReports::note(const Read& r) {
     reads_ = len;
     period_ = period;
     std::copy(reported_ + n - len, reported_ + n, round_);
+    for (int i = 0; i < len; ++i) roundKeys_[i] = key(round_[i].port, round_[i].value);
     held_ = 0;
+    quickTime_ = benchlink::kNever;
     for (int i = 0; i < len; ++i) step_[i] = (i + 1 < len ? round_[i + 1].t : round_[0].t + period) - round_[i].t;
     nextIndex_ = 0;
     nextTime_ = round_[0].t + period;
@@ -86,6 +95,7 @@ bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t ro
   if (held_ == 0) startHolding(nextTime_);
   held_ += rounds * static_cast<uint64_t>(reads);
   nextTime_ += static_cast<int64_t>(rounds) * period;
+  quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
   return true;
 }
 
@@ -99,6 +109,7 @@ int ReadReports::flush(benchlink::Record* out) {
   waiting_ = false;
   reads_ = 0;
   held_ = 0;
+  quickTime_ = benchlink::kNever;
   heldFrom_ = holdUntil_ = benchlink::kNever;
   reportedCount_ = 0;
   return count;

@@ -33,16 +33,18 @@ class ReadReports {
 
   explicit ReadReports(int64_t longestHold = kLongestHold) : longestHold_(longestHold) {}
 
+  // A read at `t` that goes on the held run while the run may still grow:
+  // true when it is held so. The common case, checked inline.
+  bool holdQuickly(int64_t t, uint16_t port, uint8_t value) {
+    if (t != quickTime_ || key(port, value) != roundKeys_[nextIndex_]) return false;
+    ++held_;
+    step();
+    return true;
+  }
   // A read at `t`: true when it is held back in a run, false when it is to
   // be reported on its own (after flush() when holding() a run it ends).
   bool hold(int64_t t, uint16_t port, uint8_t value) {
-    const Read& counterpart = round_[nextIndex_];
-    if (reads_ == 0 || t != nextTime_ || port != counterpart.port || value != counterpart.value)
-      return notHeld(t, port, value);
-    if (held_++ == 0) startHolding(nextTime_);
-    nextTime_ += step_[nextIndex_];
-    nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
-    return true;
+    return holdQuickly(t, port, value) || holdAfresh(t, port, value);
   }
   bool holding() const { return held_ > 0; }
   // A read reported on its own: true with a record to append now (a pair
@@ -69,8 +71,16 @@ class ReadReports {
     uint16_t port;
     uint8_t value;
   };
+  static uint32_t key(uint16_t port, uint8_t value) { return port | uint32_t{value} << 16; }
+  // Past the read just held: the next one of the round, and whether the
+  // quick check may take it (the run holds reads and stays short enough).
+  void step() {
+    nextTime_ += step_[nextIndex_];
+    nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
+    quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+  }
   void startHolding(int64_t from);
-  bool notHeld(int64_t t, uint16_t port, uint8_t value);
+  bool holdAfresh(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);
 
   Read reported_[kLongestRound + 1];  // reported on their own since the last flush
@@ -78,10 +88,12 @@ class ReadReports {
   int reads_ = 0;  // the round held reads repeat; 0: none
   int64_t period_ = 0;
   Read round_[kLongestRound] = {};
+  uint32_t roundKeys_[kLongestRound] = {};  // key() of each of round_
   int64_t step_[kLongestRound] = {};  // from the read's counterpart to the next one's
   uint64_t held_ = 0;
   int64_t nextTime_ = 0;  // of the read that continues the run
   int nextIndex_ = 0;     // its counterpart in round_
+  int64_t quickTime_ = benchlink::kNever;  // nextTime_ while holdQuickly() may take it
   bool waiting_ = false;  // a read reported on its own waits for the next
   Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
