@@ -184,16 +184,22 @@ void ReadFolder::startRun(int reads, size_t length) {
   return same(r, pending_[index - len]) && r.t - pending_[index - len].t == periodOf_[len];
 }
 
-// Extends every round length's run to pending_[index] where it holds.
+// Extends every round length's run to pending_[index] where it holds. A
+// round longer than index reads has nothing to compare yet.
 void ReadFolder::grow(size_t index) {
-  for (size_t len = 1; len <= kLongestRound; ++len)
-    if (reach_[len] == index && extends(len, index)) reach_[len] = index + 1;
+  for (uint32_t check = running_ & ((2u << std::min<size_t>(index, kLongestRound)) - 1); check != 0;
+       check &= check - 1) {
+    size_t len = static_cast<size_t>(__builtin_ctz(check));
+    if (!extends(len, index)) end(len, index);
+  }
 }
 
 // The run of round length `len` from pending_'s first read, looked at afresh.
 void ReadFolder::regrow(size_t len) {
-  reach_[len] = 0;
-  while (reach_[len] < pending_.size() && extends(len, reach_[len])) ++reach_[len];
+  size_t reach = 0;
+  while (reach < pending_.size() && extends(len, reach)) ++reach;
+  if (reach == pending_.size()) running_ |= 1u << len;
+  else end(len, reach);
 }
 
 void ReadFolder::rescan() {
@@ -205,11 +211,20 @@ void ReadFolder::rescan() {
 // the others are looked at afresh.
 void ReadFolder::showFirst() {
   lines.push_back(shown(pending_.front()));
+  size_t n = pending_.size();
   pending_.erase(pending_.begin());
   for (size_t len = 1; len <= kLongestRound; ++len) {
-    if (reach_[len] >= len + 2) --reach_[len];
-    else regrow(len);
+    bool running = running_ >> len & 1;
+    if ((running ? n : reach_[len]) < len + 2) regrow(len);
+    else if (!running) --reach_[len];
   }
+}
+
+// The reads of pending_ that the run of round length `len` covers in whole
+// rounds, when at least two.
+size_t ReadFolder::covers(size_t len) const {
+  size_t whole = reach(len) / len * len;
+  return whole >= 2 * len ? whole : 0;
 }
 
 // Starts the run that pending_'s first read begins, or shows that read, as
@@ -221,35 +236,31 @@ void ReadFolder::decide(bool final) {
   while (!pending_.empty()) {
     size_t n = pending_.size();
     int chosen = 0;
-    size_t covered = 0;  // by the longest run that has ended
-    int shortest = 0;
-    bool multiplesOnly = true;  // the other running lengths are compared multiples of the shortest
-    for (int len = 1; len <= kLongestRound; ++len) {
-      if (reach_[len] == n) {
-        if (shortest == 0) shortest = len;
-        else if (len % shortest != 0 || static_cast<size_t>(len) >= n) multiplesOnly = false;
-        continue;
-      }
-      size_t whole = reach_[len] / len * len;
-      if (whole >= 2 * static_cast<size_t>(len) && whole > covered) covered = whole;
-    }
-    if (!final && shortest != 0) {
+    if (!final && running_ != 0) {
+      int shortest = __builtin_ctz(running_);
+      // The other running lengths are multiples of the shortest that have had a round to compare.
+      bool multiplesOnly = (running_ & ~kMultiples[shortest]) == 0 && (n > kLongestRound || running_ >> n == 0);
+      size_t covered = 0;  // by the longest run that has ended
+#pragma GCC unroll 8
+      for (size_t len = 1; len <= kLongestRound; ++len)
+        if (!(running_ >> len & 1)) covered = std::max(covered, covers(len));
       bool settled = multiplesOnly &&
                      n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
       if (!settled && n < kLookahead) return;
       chosen = shortest;
     } else {
-      covered = 0;
-      for (int len = 1; len <= kLongestRound; ++len) {
-        size_t whole = reach_[len] / len * len;
-        if (whole >= 2 * static_cast<size_t>(len) && whole > covered) {
-          chosen = len;
+      size_t covered = 0;
+#pragma GCC unroll 8
+      for (size_t len = 1; len <= kLongestRound; ++len) {
+        size_t whole = covers(len);
+        if (whole > covered) {
+          chosen = static_cast<int>(len);
           covered = whole;
         }
       }
     }
     if (chosen != 0) {
-      startRun(chosen, reach_[chosen]);
+      startRun(chosen, reach(chosen));
       if (run_.active) return;
       continue;
     }

@@ -16,6 +16,7 @@
 //   two rounds is shown as it is.
 // - Lines come out in time order once nothing the program may still do can
 //   change them; openFrom() tells how far that is.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,15 @@ class ReadFolder {
   std::deque<LogLine> lines;  // finished, in time order
 
  private:
+  static constexpr uint32_t kAllLengths = ((2u << kLongestRound) - 1) & ~1u;
+  // Per round length: the bits of its multiples.
+  static constexpr auto kMultiples = [] {
+    std::array<uint32_t, kLongestRound + 1> m{};
+    for (int len = 1; len <= kLongestRound; ++len)
+      for (int k = len; k <= kLongestRound; k += len) m[len] |= 1u << k;
+    return m;
+  }();
+
   struct Run {
     bool active = false;
     int reads = 0;
@@ -84,6 +94,13 @@ class ReadFolder {
   void closeRun();
   void startRun(int reads, size_t length);
   bool extends(size_t len, size_t index);
+  // pending_'s reads in the run of round length `len`.
+  size_t reach(size_t len) const { return running_ >> len & 1 ? pending_.size() : reach_[len]; }
+  void end(size_t len, size_t reach) {
+    running_ &= ~(1u << len);
+    reach_[len] = reach;
+  }
+  size_t covers(size_t len) const;
   void grow(size_t index);
   void regrow(size_t len);
   void showFirst();
@@ -96,7 +113,10 @@ class ReadFolder {
   Run run_;
   std::vector<PortRead> pending_;          // reads not yet shown nor in a run
   std::vector<PortRead> rest_;             // startRun's, kept for its capacity
-  size_t reach_[kLongestRound + 1] = {};   // per round length: reads of pending_ in its run
+  // Per round length (bit `len`): whether its run reaches all of pending_,
+  // and if not, the reads of pending_ in it.
+  uint32_t running_ = kAllLengths;
+  size_t reach_[kLongestRound + 1] = {};
   Time periodOf_[kLongestRound + 1] = {};  // per round length: its period in pending_
   PortRead recent_[kLongestRound];  // the last reads, a ring: read n at n % kLongestRound
   uint64_t readCount_ = 0;          // reads since the last write
