@@ -42,7 +42,7 @@ BenchMachine::BenchMachine(benchlink::Region* region, int socket)
 // Reads held back for the port log have not been reported yet: the bench
 // is told no later a clock than the first of them.
 void BenchMachine::publish() {
-  region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_}), std::memory_order_release);
+  region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_, unreportedFrom_}), std::memory_order_release);
 }
 
 // Called before every step that takes time or waits: a screen changed since
@@ -81,6 +81,7 @@ void BenchMachine::publishScreen() {
 }
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
+  catchUp();
   reportHeldReads();
   appendRecord({clock_, arg, port, op, value});
 }
@@ -111,19 +112,51 @@ void BenchMachine::reportHeldReads() {
   reporting_ = benchlink::kNever;
 }
 
-// What reportRead() leaves: the first held read, one that makes the run
+// Tells the port log of the reads answered here since it was last told,
+// in the order they came, each 1 us after the one before and the last 1 us
+// before the clock. Where the held run's round is that many reads in a row,
+// the reads that repeat the round before them go on it all at once.
+void BenchMachine::catchUp() {
+  if (unreportedFrom_ == benchlink::kNever) {
+    reportedTo_ = historyLength_;
+    return;
+  }
+  int64_t t = clock_ - int64_t{historyLength_ - reportedTo_} * kPortAccessNs;
+  while (reportedTo_ < historyLength_) {
+    int reads = reports_.roundReads();
+    if (uint64_t room = reports_.denseRoom(t); room > 0 && reportedTo_ >= reads) {
+      int most = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(historyLength_ - reportedTo_)));
+      int n = 0;
+      const auto from = static_cast<unsigned>(reportedTo_);
+      while (n < most && historyWord(from + n) == historyWord(from + n - reads)) ++n;
+      if (n > 0) {
+        reports_.holdDense(static_cast<uint64_t>(n));
+        reportedTo_ += n;
+        t += int64_t{n} * kPortAccessNs;
+        continue;
+      }
+    }
+    const Access a = history_[static_cast<unsigned>(reportedTo_++) % kHistory];
+    if (a.logged && !reports_.holdQuickly(t, static_cast<uint16_t>(a.input), a.value))
+      reportRead(t, static_cast<uint16_t>(a.input), a.value);
+    t += kPortAccessNs;
+  }
+  unreportedFrom_ = benchlink::kNever;
+}
+
+// What the quick check leaves: the first held read, one that makes the run
 // too long, or one that is not held.
-void BenchMachine::reportReadFurther(uint16_t port, uint8_t value) {
-  if (reports_.hold(clock_, port, value)) {
-    if (reports_.holdsTooLong(clock_)) reportHeldReads();
+void BenchMachine::reportRead(int64_t t, uint16_t port, uint8_t value) {
+  if (reports_.hold(t, port, value)) {
+    if (reports_.holdsTooLong(t)) reportHeldReads();
     return;
   }
   if (reports_.holding()) {
     reportHeldReads();
-    reports_.hold(clock_, port, value);
+    reports_.hold(t, port, value);
   }
   benchlink::Record record;
-  if (reports_.pairUp(clock_, port, value, record)) appendRecord(record);
+  if (reports_.pairUp(t, port, value, record)) appendRecord(record);
 }
 
 void BenchMachine::waitForBench() {
@@ -240,7 +273,7 @@ int64_t BenchMachine::forecastEnd(uint32_t input) const {
   return clock_;  // no forecast: nothing may be skipped
 }
 
-bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
+bool BenchMachine::fromQueue(uint16_t port, uint8_t& value, bool& logged) {
   if (!haveQueue_ || clock_ >= queue_.until || (port != queue_.statusPort && port != queue_.dataPort)) return false;
   int arrived = 0;
   while (arrived < queue_.count && queue_.arrivals[arrived] <= clock_) ++arrived;
@@ -250,7 +283,6 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
   }
   if (port == queue_.statusPort) {
     value = static_cast<uint8_t>(queue_.statusOthers | (arrived > popped_ ? queue_.readyMask : 0));
-    reportRead(port, value);
     return true;
   }
   if (arrived <= popped_) {
@@ -260,22 +292,21 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value) {
   value = queue_.bytes[popped_++];
   append(Op::InLocal, port, value);
   if (logReads_) reports_.seen(clock_, port, value);
+  logged = false;
   return true;
 }
 
 uint8_t BenchMachine::inportb(uint16_t port) {
   publishScreen();
   uint8_t value;
-  if (!fromQueue(port, value)) {
-    if (predict(port, value)) {
-      reportRead(port, value);
-    } else {
-      value = ask(Op::In, port);
-      if (logReads_) reports_.seen(clock_, port, value);
-    }
+  bool logged = logReads_;  // by this side; the bench logs what it answered or carried out
+  if (!fromQueue(port, value, logged) && !predict(port, value)) {
+    value = ask(Op::In, port);
+    if (logReads_) reports_.seen(clock_, port, value);
+    logged = false;
   }
   clock_ += kPortAccessNs;
-  noteRead(port, value);
+  noteRead(port, value, logged);
   publish();
   return value;
 }
@@ -285,7 +316,7 @@ bool BenchMachine::keyWaiting() {
   uint8_t value;
   if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
   clock_ += kPortAccessNs;
-  noteRead(kKeyInput, value);
+  noteRead(kKeyInput, value, false);
   publish();
   return value != 0;
 }
@@ -341,13 +372,20 @@ void BenchMachine::recordEnd(EndHow how, int status) {
 // Poll loops. The last reads are kept; once enough of them repeat one round
 // of up to kLongestRound reads with the same values, the clock skips whole
 // rounds, up to the first moment at which one of those inputs may change.
-void BenchMachine::noteRead(uint32_t input, uint8_t value) {
-  history_[historyLength_ % kHistory] = {input, value};
+void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
+  history_[historyLength_ % kHistory] = {input, value, logged};
+  if (logged && unreportedFrom_ == benchlink::kNever) unreportedFrom_ = clock_ - kPortAccessNs;
   ++historyLength_;
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
 }
 
+void BenchMachine::forgetHistory() {
+  catchUp();
+  historyLength_ = reportedTo_ = 0;
+}
+
 void BenchMachine::jumpOverRounds() {
+  catchUp();  // a jump extends the held run, and the history is kept short
   auto at = [&](int back) -> const Access& {
     return history_[(historyLength_ - 1 - back + kHistory) % kHistory];
   };

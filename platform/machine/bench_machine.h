@@ -21,6 +21,7 @@
 //   have, so the run is the same, only faster.
 // - For the port log, the reads answered here are reported too, a poll
 //   loop's rounds folded (ReadReports).
+#include <bit>
 #include <cstdint>
 
 #include "link/channel.h"
@@ -68,7 +69,7 @@ class BenchMachine final : public Machine {
   static constexpr int64_t kAwakeSpinNs = 1'000'000;
 
   bool predict(uint32_t input, uint8_t& value);
-  bool fromQueue(uint16_t port, uint8_t& value);
+  bool fromQueue(uint16_t port, uint8_t& value, bool& logged);
   void remember(uint32_t input);
   void forgetForecasts();
   void keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch);
@@ -76,18 +77,15 @@ class BenchMachine final : public Machine {
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
-  // A read answered here, for the port log: most go on a held run at once.
-  void reportRead(uint16_t port, uint8_t value) {
-    if (logReads_ && !reports_.holdQuickly(clock_, port, value)) reportReadFurther(port, value);
-  }
-  void reportReadFurther(uint16_t port, uint8_t value);
+  void catchUp();
+  void reportRead(int64_t t, uint16_t port, uint8_t value);
   void reportHeldReads();
   void waitForBench();
   void publish();
   void publishScreen();
 
-  void noteRead(uint32_t input, uint8_t value);
-  void forgetHistory() { historyLength_ = 0; }
+  void noteRead(uint32_t input, uint8_t value, bool logged);
+  void forgetHistory();
   void jumpOverRounds();
   void reportJump(int round, uint32_t rounds);
   int64_t forecastEnd(uint32_t input) const;
@@ -110,12 +108,20 @@ class BenchMachine final : public Machine {
   // What the bench had taken when last looked at: looking takes its cache line.
   uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
+  // The last reads, each 1 us after the one before. The port log is told
+  // of those answered here (logged) a few at a time (catchUp()).
   struct Access {
     uint32_t input;
     uint8_t value;
+    bool logged;
+    uint16_t unused = 0;
   };
+  // An access as one word, so that two compare at once.
+  uint64_t historyWord(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }
   Access history_[kHistory];
   int historyLength_ = 0;  // reads in a row with nothing else between
+  int reportedTo_ = 0;     // those the port log has been told of
+  int64_t unreportedFrom_ = benchlink::kNever;  // the first logged read it has not
 };
 
 }  // namespace platform

@@ -41,6 +41,22 @@ class ReadReports {
     step();
     return true;
   }
+  // How many reads from `t` on, 1 us apart, the held run may take at once,
+  // when its round is that many reads 1 us apart and `t` is its next read
+  // (0 otherwise). Such reads go on it if each repeats the read one round
+  // before it; the caller, which keeps them, looks.
+  uint64_t denseRoom(int64_t t) const {
+    if (t != quickTime_ || period_ != reads_ * benchlink::kPortAccessNs) return 0;
+    return static_cast<uint64_t>((holdUntil_ - t - 1) / benchlink::kPortAccessNs) + 1;  // t < holdUntil_
+  }
+  int roundReads() const { return reads_; }
+  // The held run's next `count` reads, as denseRoom() allows.
+  void holdDense(uint64_t count) {
+    held_ += count;
+    nextTime_ += static_cast<int64_t>(count) * benchlink::kPortAccessNs;
+    nextIndex_ = static_cast<int>((static_cast<uint64_t>(nextIndex_) + count) % static_cast<uint64_t>(reads_));
+    quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+  }
   // A read at `t`: true when it is held back in a run, false when it is to
   // be reported on its own (after flush() when holding() a run it ends).
   bool hold(int64_t t, uint16_t port, uint8_t value) {
