@@ -136,12 +136,48 @@ void BenchMachine::catchUp() {
         continue;
       }
     }
-    const Access a = history_[static_cast<unsigned>(reportedTo_++) % kHistory];
-    if (a.logged && !reports_.holdQuickly(t, static_cast<uint16_t>(a.input), a.value))
-      reportRead(t, static_cast<uint16_t>(a.input), a.value);
+    const Access a = history_[static_cast<unsigned>(reportedTo_) % kHistory];
+    const auto port = static_cast<uint16_t>(a.input);
+    if (a.logged && !reports_.holdQuickly(t, port, a.value)) {
+      if (reports_.holding() && !reports_.continues(t, port, a.value) && startRoundAhead(t)) continue;
+      reportRead(t, port, a.value);
+    }
+    ++reportedTo_;
     t += kPortAccessNs;
   }
   unreportedFrom_ = benchlink::kNever;
+}
+
+// The read at reportedTo_, at `t`, ends the held run. Where a round of reads
+// in a row starts within the next few and repeats twice whole, the reads
+// before it are reported on their own and its run is held from there on;
+// reportedTo_ and `t` then move to its first repeated read.
+bool BenchMachine::startRoundAhead(int64_t& t) {
+  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
+  for (unsigned start = from + 1; start <= from + kLongestRound && start < end; ++start) {
+    if (!history_[(start - 1) % kHistory].logged) return false;
+    for (unsigned reads = 1; reads <= start - from && start + 2 * reads <= end; ++reads) {
+      bool repeats = true;
+      for (unsigned i = start; i < start + 2 * reads && repeats; ++i) repeats = historyWord(i) == historyWord(i - reads);
+      if (!repeats) continue;
+      reportHeldReads();
+      uint16_t ports[kLongestRound];
+      uint8_t values[kLongestRound];
+      for (unsigned i = from; i < start; ++i, t += kPortAccessNs) {
+        const Access& a = history_[i % kHistory];
+        benchlink::Record record;
+        if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) appendRecord(record);
+        if (i + reads >= start) {
+          ports[i + reads - start] = static_cast<uint16_t>(a.input);
+          values[i + reads - start] = a.value;
+        }
+      }
+      reports_.startRound(t - static_cast<int64_t>(reads) * kPortAccessNs, ports, values, static_cast<int>(reads));
+      reportedTo_ = static_cast<int>(start);
+      return true;
+    }
+  }
+  return false;
 }
 
 // What the quick check leaves: the first held read, one that makes the run

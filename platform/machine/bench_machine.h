@@ -78,6 +78,7 @@ class BenchMachine final : public Machine {
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
   void catchUp();
+  bool startRoundAhead(int64_t& t);
   void reportRead(int64_t t, uint16_t port, uint8_t value);
   void reportHeldReads();
   void waitForBench();

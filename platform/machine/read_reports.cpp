@@ -74,17 +74,29 @@ void ReadReports::note(const Read& r) {
     int64_t period = r.t - before.t;
     if (r.port != before.port || r.value != before.value || period % kMicrosecond != 0 || period > kLongestPeriod)
       continue;
-    reads_ = len;
-    period_ = period;
-    std::copy(reported_ + n - len, reported_ + n, round_);
-    for (int i = 0; i < len; ++i) roundKeys_[i] = key(round_[i].port, round_[i].value);
-    held_ = 0;
-    quickTime_ = benchlink::kNever;
-    for (int i = 0; i < len; ++i) step_[i] = (i + 1 < len ? round_[i + 1].t : round_[0].t + period) - round_[i].t;
-    nextIndex_ = 0;
-    nextTime_ = round_[0].t + period;
+    setRound(reported_ + n - len, len, period);
     return;
   }
+}
+
+void ReadReports::startRound(int64_t first, const uint16_t* ports, const uint8_t* values, int reads) {
+  Read round[kLongestRound];
+  for (int i = 0; i < reads; ++i) round[i] = {first + i * benchlink::kPortAccessNs, ports[i], values[i]};
+  setRound(round, reads, reads * benchlink::kPortAccessNs);
+}
+
+void ReadReports::setRound(const Read* round, int reads, int64_t period) {
+  reads_ = reads;
+  period_ = period;
+  std::copy(round, round + reads, round_);
+  for (int i = 0; i < reads; ++i) {
+    roundKeys_[i] = key(round_[i].port, round_[i].value);
+    step_[i] = (i + 1 < reads ? round_[i + 1].t : round_[0].t + period) - round_[i].t;
+  }
+  held_ = 0;
+  nextIndex_ = 0;
+  nextTime_ = round_[0].t + period;
+  quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
 }
 
 bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t rounds) {

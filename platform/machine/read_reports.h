@@ -37,7 +37,7 @@ class ReadReports {
   // true when it is held so. The common case, checked inline.
   bool holdQuickly(int64_t t, uint16_t port, uint8_t value) {
     if (t != quickTime_ || key(port, value) != roundKeys_[nextIndex_]) return false;
-    ++held_;
+    if (held_++ == 0) startHolding(t);
     step();
     return true;
   }
@@ -46,7 +46,7 @@ class ReadReports {
   // (0 otherwise). Such reads go on it if each repeats the read one round
   // before it; the caller, which keeps them, looks.
   uint64_t denseRoom(int64_t t) const {
-    if (t != quickTime_ || period_ != reads_ * benchlink::kPortAccessNs) return 0;
+    if (t != quickTime_ || held_ == 0 || period_ != reads_ * benchlink::kPortAccessNs) return 0;
     return static_cast<uint64_t>((holdUntil_ - t - 1) / benchlink::kPortAccessNs) + 1;  // t < holdUntil_
   }
   int roundReads() const { return reads_; }
@@ -57,6 +57,14 @@ class ReadReports {
     nextIndex_ = static_cast<int>((static_cast<uint64_t>(nextIndex_) + count) % static_cast<uint64_t>(reads_));
     quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
   }
+  // Whether a read at `t` is the held round's next one.
+  bool continues(int64_t t, uint16_t port, uint8_t value) const {
+    return reads_ != 0 && t == nextTime_ && key(port, value) == roundKeys_[nextIndex_];
+  }
+  // The last `reads` reads reported, the first at `first` and each 1 us
+  // after the one before, are a round: the reads from the next one on that
+  // repeat it are held.
+  void startRound(int64_t first, const uint16_t* ports, const uint8_t* values, int reads);
   // A read at `t`: true when it is held back in a run, false when it is to
   // be reported on its own (after flush() when holding() a run it ends).
   bool hold(int64_t t, uint16_t port, uint8_t value) {
@@ -98,6 +106,7 @@ class ReadReports {
   void startHolding(int64_t from);
   bool holdAfresh(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);
+  void setRound(const Read* round, int reads, int64_t period);
 
   Read reported_[kLongestRound + 1];  // reported on their own since the last flush
   int reportedCount_ = 0;
