@@ -1,11 +1,29 @@
 #include "trace/record_text.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstring>
 
 namespace bench {
 
-RecordText& RecordText::text(std::string_view s) {
+namespace {
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// 10^n for n up to 19.
+constexpr auto kPowersOfTen = [] {
+  std::array<uint64_t, 20> p{};
+  p[0] = 1;
+  for (size_t n = 1; n < p.size(); ++n) p[n] = p[n - 1] * 10;
+  return p;
+}();
+
+}  // namespace
+
+RecordText& RecordText::longText(std::string_view s) {
   while (!s.empty()) {
     if (used_ == kSize) flush();
     const size_t n = std::min(s.size(), kSize - used_);
@@ -16,22 +34,32 @@ RecordText& RecordText::text(std::string_view s) {
   return *this;
 }
 
-RecordText& RecordText::decimal(uint64_t v) {
-  room(kNumber);
-  used_ = static_cast<size_t>(std::to_chars(text_ + used_, text_ + kSize, v).ptr - text_);
-  return *this;
+// Two digits at a time from the end, as numbers of up to twenty digits
+// come by the million in a long record.
+size_t RecordText::putDecimal(char* at, uint64_t v) {
+  // Digits from the number of bits (log10(2) ~ 1233 / 4096), one short at most.
+  const size_t guess = static_cast<size_t>((64 - __builtin_clzll(v | 1)) * 1233 >> 12);
+  const size_t digits = std::max<size_t>(guess + (v >= kPowersOfTen[guess] ? 1 : 0), 1);
+  char* p = at + digits;
+  while (v >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + v % 100 * 2, 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    std::memcpy(p - 2, kDigitPairs + v * 2, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + v);
+  }
+  return digits;
 }
 
 RecordText& RecordText::hex(unsigned v, int digits) {
-  room(kNumber + static_cast<size_t>(std::max(digits, 0)));
-  char* const at = text_ + used_;
-  char* end = std::to_chars(at, text_ + kSize, v, 16).ptr;
-  if (const int pad = digits - static_cast<int>(end - at); pad > 0) {
-    std::copy_backward(at, end, end + pad);
-    std::fill_n(at, pad, '0');
-    end += pad;
-  }
-  used_ = static_cast<size_t>(end - text_);
+  const size_t padded = static_cast<size_t>(std::max(digits, 1));
+  room(kNumber + padded);
+  const size_t n = std::max(static_cast<size_t>(35 - __builtin_clz(v | 1)) / 4, padded);
+  for (char* p = text_ + used_ + n; p != text_ + used_; v >>= 4) *--p = "0123456789abcdef"[v & 15];
+  used_ += n;
   return *this;
 }
 

@@ -8,6 +8,7 @@
 // see.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 
@@ -22,13 +23,22 @@ class RecordText {
   RecordText(const RecordText&) = delete;
   RecordText& operator=(const RecordText&) = delete;
 
-  RecordText& text(std::string_view s);
+  RecordText& text(std::string_view s) {
+    if (s.size() > kSize - used_) return longText(s);
+    std::memcpy(text_ + used_, s.data(), s.size());
+    used_ += s.size();
+    return *this;
+  }
   RecordText& character(char c) {
     room(1);
     text_[used_++] = c;
     return *this;
   }
-  RecordText& decimal(uint64_t v);
+  RecordText& decimal(uint64_t v) {
+    room(kNumber);
+    used_ += putDecimal(text_ + used_, v);
+    return *this;
+  }
   // Lower-case hexadecimal, zero-padded to `digits`.
   RecordText& hex(unsigned v, int digits = 1);
   // `t` (not negative) in microseconds: with three decimals, or (trimmed)
@@ -44,6 +54,9 @@ class RecordText {
   void room(size_t n) {
     if (kSize - used_ < n) flush();
   }
+  RecordText& longText(std::string_view s);
+  // Writes `v` in decimal at `at`; how many characters.
+  static size_t putDecimal(char* at, uint64_t v);
 
   std::ostream& out_;
   char text_[kSize];
