@@ -115,18 +115,21 @@ void BenchMachine::reportHeldReads() {
 // Tells the port log of the reads answered here since it was last told,
 // in the order they came, each 1 us after the one before and the last 1 us
 // before the clock. Where the held run's round is that many reads in a row,
-// the reads that repeat the round before them go on it all at once.
-void BenchMachine::catchUp() {
+// the reads that repeat the round before them go on it all at once. When
+// the history is known to end in reads that repeat every `period`, a read
+// that ends the held run starts the run of those.
+void BenchMachine::catchUp(unsigned period) {
   if (unreportedFrom_ == benchlink::kNever) {
     reportedTo_ = historyLength_;
     return;
   }
   int64_t t = clock_ - int64_t{historyLength_ - reportedTo_} * kPortAccessNs;
+  int repeating = historyLength_;  // from here on, the reads repeat the held round
   while (reportedTo_ < historyLength_) {
     int reads = reports_.roundReads();
     if (uint64_t room = reports_.denseRoom(t); room > 0 && reportedTo_ >= reads) {
       int most = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(historyLength_ - reportedTo_)));
-      int n = 0;
+      int n = reportedTo_ >= repeating ? most : 0;
       const auto from = static_cast<unsigned>(reportedTo_);
       while (n < most && historyWord(from + n) == historyWord(from + n - reads)) ++n;
       if (n > 0) {
@@ -139,13 +142,59 @@ void BenchMachine::catchUp() {
     const Access a = history_[static_cast<unsigned>(reportedTo_) % kHistory];
     const auto port = static_cast<uint16_t>(a.input);
     if (a.logged && !reports_.holdQuickly(t, port, a.value)) {
-      if (reports_.holding() && !reports_.continues(t, port, a.value) && startRoundAhead(t)) continue;
+      bool ends = reports_.holding() && !reports_.continues(t, port, a.value);
+      if ((ends || !reports_.holding()) && period > 0) {
+        bool started = startRoundBehind(t, period);
+        period = 0;  // looked at once
+        if (started) {
+          repeating = reportedTo_;
+          continue;
+        }
+      }
+      repeating = historyLength_;  // another run from here on
+      if (ends && startRoundAhead(t)) continue;
       reportRead(t, port, a.value);
     }
     ++reportedTo_;
     t += kPortAccessNs;
   }
   unreportedFrom_ = benchlink::kNever;
+}
+
+// The reads from reportedTo_ on, the first at `t`, are not on the held run,
+// and the history ends in reads that repeat every `period`, all of them
+// logged here: the reads up to the second round of those are reported on
+// their own and the run of that round is held from there on. reportedTo_
+// and `t` then move to its first repeated read.
+bool BenchMachine::startRoundBehind(int64_t& t, unsigned period) {
+  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
+  if (end - from < 2 * period) return false;
+  unsigned start = end - period;  // of the reads that repeat
+  while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
+  if (end - start < 2 * period) return false;
+  for (unsigned i = from; i < start + period; ++i)
+    if (!history_[i % kHistory].logged) return false;
+  reportOnTheirOwn(t, start + period, period);
+  return true;
+}
+
+// Reports the reads from reportedTo_ on, the first at `t`, up to `end` on
+// their own, after the held run, and holds the run of the last `reads` of them.
+void BenchMachine::reportOnTheirOwn(int64_t& t, unsigned end, unsigned reads) {
+  reportHeldReads();
+  uint16_t ports[kLongestRound];
+  uint8_t values[kLongestRound];
+  for (auto i = static_cast<unsigned>(reportedTo_); i < end; ++i, t += kPortAccessNs) {
+    const Access& a = history_[i % kHistory];
+    benchlink::Record record;
+    if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) appendRecord(record);
+    if (i + reads >= end) {
+      ports[i + reads - end] = static_cast<uint16_t>(a.input);
+      values[i + reads - end] = a.value;
+    }
+  }
+  reports_.startRound(t - static_cast<int64_t>(reads) * kPortAccessNs, ports, values, static_cast<int>(reads));
+  reportedTo_ = static_cast<int>(end);
 }
 
 // The read at reportedTo_, at `t`, ends the held run. Where a round of reads
@@ -160,20 +209,7 @@ bool BenchMachine::startRoundAhead(int64_t& t) {
       bool repeats = true;
       for (unsigned i = start; i < start + 2 * reads && repeats; ++i) repeats = historyWord(i) == historyWord(i - reads);
       if (!repeats) continue;
-      reportHeldReads();
-      uint16_t ports[kLongestRound];
-      uint8_t values[kLongestRound];
-      for (unsigned i = from; i < start; ++i, t += kPortAccessNs) {
-        const Access& a = history_[i % kHistory];
-        benchlink::Record record;
-        if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) appendRecord(record);
-        if (i + reads >= start) {
-          ports[i + reads - start] = static_cast<uint16_t>(a.input);
-          values[i + reads - start] = a.value;
-        }
-      }
-      reports_.startRound(t - static_cast<int64_t>(reads) * kPortAccessNs, ports, values, static_cast<int>(reads));
-      reportedTo_ = static_cast<int>(start);
+      reportOnTheirOwn(t, start, reads);
       return true;
     }
   }
@@ -421,7 +457,6 @@ void BenchMachine::forgetHistory() {
 }
 
 void BenchMachine::jumpOverRounds() {
-  catchUp();  // a jump extends the held run, and the history is kept short
   auto at = [&](int back) -> const Access& {
     return history_[(historyLength_ - 1 - back + kHistory) % kHistory];
   };
@@ -431,6 +466,7 @@ void BenchMachine::jumpOverRounds() {
       repeats = at(back).input == at(back + round).input && at(back).value == at(back + round).value;
     if (!repeats) continue;
 
+    catchUp(static_cast<unsigned>(round));  // a jump extends the held run
     int64_t end = benchlink::kNever;
     for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
     if (end == benchlink::kNever) {
@@ -452,6 +488,7 @@ void BenchMachine::jumpOverRounds() {
     forgetHistory();
     return;
   }
+  catchUp();  // the history is kept short
 }
 
 // The port log learns of skipped rounds by the reads they hold: a round's

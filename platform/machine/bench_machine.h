@@ -77,8 +77,10 @@ class BenchMachine final : public Machine {
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
-  void catchUp();
+  void catchUp(unsigned period = 0);
+  bool startRoundBehind(int64_t& t, unsigned period);
   bool startRoundAhead(int64_t& t);
+  void reportOnTheirOwn(int64_t& t, unsigned end, unsigned reads);
   void reportRead(int64_t t, uint16_t port, uint8_t value);
   void reportHeldReads();
   void waitForBench();
