@@ -3,10 +3,7 @@
 // batch of its own and hands it over whole, so that the two threads meet
 // once per batch rather than once per item. Up to `waiting` batches wait for
 // the consumer, so that a consumer slower for a while does not hold up the
-// producer. A consumer that has caught up is woken once a quarter of them
-// wait (or at close()), so that the producer, whose time counts more, seldom
-// pays for a wake-up.
-#include <algorithm>
+// producer.
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,10 +16,7 @@ namespace bench {
 template <class T>
 class BatchHandoff {
  public:
-  BatchHandoff(size_t batch, size_t waiting)
-      : batch_(batch), waiting_(waiting), wakeAt_(std::max<size_t>(waiting / 4, 1)) {
-    filling_.reserve(batch);
-  }
+  BatchHandoff(size_t batch, size_t waiting) : batch_(batch), waiting_(waiting) { filling_.reserve(batch); }
 
   // The producer's side.
   void add(const T& item) {
@@ -45,7 +39,7 @@ class BatchHandoff {
       batch.clear();
       emptied_.push_back(std::move(batch));
     }
-    if (handed_.empty()) changed_.wait(lock, [this] { return handed_.size() >= wakeAt_ || closed_; });
+    changed_.wait(lock, [this] { return !handed_.empty() || closed_; });
     if (handed_.empty()) return false;
     batch = std::move(handed_.front());
     handed_.pop_front();
@@ -67,10 +61,10 @@ class BatchHandoff {
       filling_ = std::move(emptied_.back());
       emptied_.pop_back();
     }
-    if (handed_.size() >= wakeAt_) changed_.notify_all();
+    changed_.notify_all();
   }
 
-  const size_t batch_, waiting_, wakeAt_;
+  const size_t batch_, waiting_;
   std::vector<T> filling_;  // the producer's
 
   std::mutex mutex_;
