@@ -159,8 +159,11 @@ void ReadFolder::startRun(int reads, size_t length) {
     lines.push_back(shown(pending_[i]));
   }
   run_.roundStart = pending_[0].t + run_.period;
-  run_.runReads = static_cast<uint64_t>(reads);
-  for (size_t i = reads; i < length; ++i) continuesRun(pending_[i]);
+  // The reads up to `length` are on the run, as its reach tells: its rounds at once.
+  const size_t more = length - static_cast<size_t>(reads);
+  run_.runReads = length;
+  run_.matched = static_cast<int>(more % static_cast<size_t>(reads));
+  completeRounds(more / static_cast<size_t>(reads));
   if (length == pending_.size()) {
     pending_.clear();
     return;
@@ -196,7 +199,7 @@ void ReadFolder::grow(size_t index) {
 
 // The run of round length `len` from pending_'s first read, looked at afresh.
 void ReadFolder::regrow(size_t len) {
-  size_t reach = 0;
+  size_t reach = std::min(len, pending_.size());  // a round has nothing to compare before its first repeat
   while (reach < pending_.size() && extends(len, reach)) ++reach;
   if (reach == pending_.size()) running_ |= 1u << len;
   else end(len, reach);
