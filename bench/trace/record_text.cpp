@@ -54,25 +54,6 @@ size_t RecordText::putDecimal(char* at, uint64_t v) {
   return digits;
 }
 
-RecordText& RecordText::hex(unsigned v, int digits) {
-  const size_t padded = static_cast<size_t>(std::max(digits, 1));
-  room(kNumber + padded);
-  const size_t n = std::max(static_cast<size_t>(35 - __builtin_clz(v | 1)) / 4, padded);
-  for (char* p = text_ + used_ + n; p != text_ + used_; v >>= 4) *--p = "0123456789abcdef"[v & 15];
-  used_ += n;
-  return *this;
-}
-
-RecordText& RecordText::micros(Time t, bool trimmed) {
-  decimal(static_cast<uint64_t>(t / kMicrosecond));
-  const Time fraction = t % kMicrosecond;
-  if (trimmed && fraction == 0) return *this;
-  room(4);
-  text_[used_++] = '.';
-  for (Time digit = 100; digit > 0; digit /= 10) text_[used_++] = static_cast<char>('0' + fraction / digit % 10);
-  return *this;
-}
-
 void RecordText::flush() {
   if (used_ == 0) return;
   const auto n = static_cast<std::streamsize>(used_);

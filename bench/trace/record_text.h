@@ -40,10 +40,29 @@ class RecordText {
     return *this;
   }
   // Lower-case hexadecimal, zero-padded to `digits`.
-  RecordText& hex(unsigned v, int digits = 1);
+  RecordText& hex(unsigned v, int digits = 1) {
+    const size_t padded = digits > 1 ? static_cast<size_t>(digits) : 1;
+    room(kNumber + padded);
+    const size_t nibbles = static_cast<size_t>(35 - __builtin_clz(v | 1)) / 4;
+    const size_t n = nibbles > padded ? nibbles : padded;
+    for (char* p = text_ + used_ + n; p != text_ + used_; v >>= 4) *--p = "0123456789abcdef"[v & 15];
+    used_ += n;
+    return *this;
+  }
   // `t` (not negative) in microseconds: with three decimals, or (trimmed)
   // with none when it is a whole number of microseconds.
-  RecordText& micros(Time t, bool trimmed = false);
+  RecordText& micros(Time t, bool trimmed = false) {
+    decimal(static_cast<uint64_t>(t / kMicrosecond));
+    const auto fraction = static_cast<unsigned>(t % kMicrosecond);
+    if (trimmed && fraction == 0) return *this;
+    room(4);
+    text_[used_] = '.';
+    text_[used_ + 1] = static_cast<char>('0' + fraction / 100);
+    text_[used_ + 2] = static_cast<char>('0' + fraction / 10 % 10);
+    text_[used_ + 3] = static_cast<char>('0' + fraction % 10);
+    used_ += 4;
+    return *this;
+  }
 
   void flush();
 
