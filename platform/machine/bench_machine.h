@@ -20,7 +20,10 @@
 //   runs out. The jump lands exactly where polling one read at a time would
 //   have, so the run is the same, only faster.
 // - For the port log, the reads answered here are reported too, a poll
-//   loop's rounds folded (ReadReports).
+//   loop's rounds folded (ReadReports). They are taken from the history of
+//   the last reads a few at a time: before any other record, when the
+//   history is forgotten, and when a jump is looked for. The bench is told
+//   no later a clock than the first of them.
 #include <bit>
 #include <cstdint>
 

@@ -4,10 +4,11 @@
 //
 // Principles of operation:
 // - Each read is reported on its own until one repeats the read L before it
-//   (L up to kLongestRound). Reads that go on repeating the last L, each
-//   `period` after its counterpart, are then held back and reported as one
-//   Repeat record (the last L reads happened K more times, and the first P
-//   of them once more).
+//   (L up to kLongestRound), or until the caller, which may see reads ahead,
+//   names the last L reported as a round (startRound). Reads that go on
+//   repeating the last L, each `period` after its counterpart, are then held
+//   back and reported as one Repeat record (the last L reads happened K more
+//   times, and the first P of them once more).
 // - A read reported on its own waits for the next one, and the two go in
 //   one record.
 // - Held and waiting reads are reported before any other record, and at the
@@ -33,7 +34,7 @@ class ReadReports {
 
   explicit ReadReports(int64_t longestHold = kLongestHold) : longestHold_(longestHold) {}
 
-  // A read at `t` that goes on the held run while the run may still grow:
+  // A read at `t` that continues the round while the run may still grow:
   // true when it is held so. The common case, checked inline.
   bool holdQuickly(int64_t t, uint16_t port, uint8_t value) {
     if (t != quickTime_ || key(port, value) != roundKeys_[nextIndex_]) return false;
@@ -97,7 +98,7 @@ class ReadReports {
   };
   static uint32_t key(uint16_t port, uint8_t value) { return port | uint32_t{value} << 16; }
   // Past the read just held: the next one of the round, and whether the
-  // quick check may take it (the run holds reads and stays short enough).
+  // quick check may take it (the run stays short enough).
   void step() {
     nextTime_ += step_[nextIndex_];
     nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;

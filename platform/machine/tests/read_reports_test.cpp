@@ -35,6 +35,22 @@ class Program {
     Record record;
     if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
   }
+  // A read reported on its own, as a caller that sees reads ahead does.
+  void alone(int64_t t, uint16_t port, uint8_t value) {
+    truth_.push_back({t, port, value});
+    Record record;
+    if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
+  }
+  // `count` reads 1 us apart from `t` on that repeat the held round, taken at once.
+  void heldAtOnce(int64_t t, uint64_t count) {
+    ASSERT_GE(reports_.denseRoom(t), count);
+    int reads = reports_.roundReads();
+    for (uint64_t i = 0; i < count; ++i) {
+      const Read& before = truth_[truth_.size() - static_cast<size_t>(reads)];
+      truth_.push_back({t + static_cast<int64_t>(i) * us, before.port, before.value});
+    }
+    reports_.holdDense(count);
+  }
   void ask(int64_t t, uint16_t port, uint8_t value) {
     flush();
     truth_.push_back({t, port, value});
@@ -117,6 +133,29 @@ TEST(ReadReports, HeldRoundsKeepTheirPeriodAndOtherJumpsAreReported) {
   p.jump(2, 2 * us, 3);
   p.flush();
   EXPECT_EQ(p.expanded(), p.truth_);
+}
+
+// Reads reported on their own, then named as a round: the reads that repeat
+// it are held one at a time or many at once, and one it does not have ends
+// the run.
+TEST(ReadReports, ARoundNamedAheadHoldsTheReadsThatRepeatIt) {
+  Program p;
+  p.alone(0, 0x379, 0x7f);
+  p.alone(us, 0x379, 0x7f);
+  p.alone(2 * us, 0x64, 0x14);
+  const uint16_t ports[] = {0x379, 0x64};
+  const uint8_t values[] = {0x7f, 0x14};
+  p.reports_.startRound(us, ports, values, 2);
+  EXPECT_EQ(p.reports_.denseRoom(3 * us), 0u);  // nothing held yet
+  p.read(3 * us, 0x379, 0x7f);
+  EXPECT_TRUE(p.reports_.holding());
+  p.heldAtOnce(4 * us, 25);
+  p.read(29 * us, 0x64, 0x14);
+  p.read(30 * us, 0x379, 0x3f);
+  p.read(31 * us, 0x64, 0x14);
+  p.flush();
+  EXPECT_EQ(p.expanded(), p.truth_);
+  EXPECT_LE(p.records_.size(), 5u);
 }
 
 // The clock the bench is told stays at the first read not yet reported,
