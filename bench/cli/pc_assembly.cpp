@@ -135,8 +135,9 @@ PcDevices::~PcDevices() = default;
 void Assembly::openTraces(OutDir& out) {
   for (size_t i = 0; i < devices.size(); ++i) {
     PcDevices& d = devices[i];
-    if (d.eeprom) d.eeprom->traceTo(out.create("signals" + suffixOf(i) + ".vcd"));
-    if (d.frames) d.framesTrace = std::make_unique<FrameTrace>(*d.frames, out.create("signals" + suffixOf(i) + ".vcd"));
+    const std::string signals = "signals" + suffixOf(i) + ".vcd";  // of the device on the printer port
+    if (d.eeprom) d.eeprom->traceTo(out.create(signals));
+    if (d.frames) d.framesTrace = std::make_unique<FrameTrace>(*d.frames, out.create(signals));
   }
 }
 

@@ -45,11 +45,8 @@ bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Rec
 }
 
 bool ReadReports::holdAfresh(int64_t t, uint16_t port, uint8_t value) {
-  const Read& counterpart = round_[nextIndex_];
-  if (reads_ != 0 && t == nextTime_ && port == counterpart.port && value == counterpart.value) {
-    // The first held read, or one that makes the run too long.
-    if (held_++ == 0) startHolding(nextTime_);
-    step();
+  if (continues(t, port, value)) {
+    holdNext();  // one that makes the run too long
     return true;
   }
   if (held_ > 0) return false;  // the caller flushes, then asks again
@@ -96,7 +93,7 @@ void ReadReports::setRound(const Read* round, int reads, int64_t period) {
   held_ = 0;
   nextIndex_ = 0;
   nextTime_ = round_[0].t + period;
-  quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+  armQuick();
 }
 
 bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t rounds) {
@@ -107,7 +104,7 @@ bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t ro
   if (held_ == 0) startHolding(nextTime_);
   held_ += rounds * static_cast<uint64_t>(reads);
   nextTime_ += static_cast<int64_t>(rounds) * period;
-  quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+  armQuick();
   return true;
 }
 

@@ -38,8 +38,7 @@ class ReadReports {
   // true when it is held so. The common case, checked inline.
   bool holdQuickly(int64_t t, uint16_t port, uint8_t value) {
     if (t != quickTime_ || key(port, value) != roundKeys_[nextIndex_]) return false;
-    if (held_++ == 0) startHolding(t);
-    step();
+    holdNext();
     return true;
   }
   // How many reads from `t` on, 1 us apart, the held run may take at once,
@@ -56,7 +55,7 @@ class ReadReports {
     held_ += count;
     nextTime_ += static_cast<int64_t>(count) * benchlink::kPortAccessNs;
     nextIndex_ = static_cast<int>((static_cast<uint64_t>(nextIndex_) + count) % static_cast<uint64_t>(reads_));
-    quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+    armQuick();
   }
   // Whether a read at `t` is the held round's next one.
   bool continues(int64_t t, uint16_t port, uint8_t value) const {
@@ -97,13 +96,16 @@ class ReadReports {
     uint8_t value;
   };
   static uint32_t key(uint16_t port, uint8_t value) { return port | uint32_t{value} << 16; }
-  // Past the read just held: the next one of the round, and whether the
-  // quick check may take it (the run stays short enough).
-  void step() {
+  // Holds the round's next read: the run's first holds from its time on.
+  void holdNext() {
+    if (held_++ == 0) startHolding(nextTime_);
     nextTime_ += step_[nextIndex_];
     nextIndex_ = nextIndex_ + 1 == reads_ ? 0 : nextIndex_ + 1;
-    quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever;
+    armQuick();
   }
+  // Whether the quick check may take the round's next read: while the run
+  // stays short enough.
+  void armQuick() { quickTime_ = nextTime_ < holdUntil_ ? nextTime_ : benchlink::kNever; }
   void startHolding(int64_t from);
   bool holdAfresh(int64_t t, uint16_t port, uint8_t value);
   void note(const Read& r);

@@ -26,16 +26,17 @@ struct Read {
 class Program {
  public:
   void read(int64_t t, uint16_t port, uint8_t value) {
-    truth_.push_back({t, port, value});
-    if (reports_.hold(t, port, value)) return;
+    if (reports_.hold(t, port, value)) {
+      truth_.push_back({t, port, value});
+      return;
+    }
     if (reports_.holding()) {
       flush();
       reports_.hold(t, port, value);
     }
-    Record record;
-    if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
+    alone(t, port, value);
   }
-  // A read reported on its own, as a caller that sees reads ahead does.
+  // A read reported on its own (so a caller that sees reads ahead reports them).
   void alone(int64_t t, uint16_t port, uint8_t value) {
     truth_.push_back({t, port, value});
     Record record;
