@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/stop_signals.h"
+#include "core/traced_reads.h"
 
 namespace bench {
 
@@ -42,14 +43,20 @@ constexpr int64_t kExchangeNs = 1'000'000;
 // while a program runs.
 constexpr int64_t kSpinNs = 20'000;
 constexpr int64_t kRunningSpinNs = 1'000'000;
-// Records taken while a program runs: at least this many at a time, the ring
-// looked at every this many spins.
-constexpr uint64_t kRecordBatch = 512;
+// Records taken while a program runs: at least this many at a time (few
+// enough that a request finds little left to do, as a program's traced
+// reads are made into reports when taken), the ring looked at every this
+// many spins.
+constexpr uint64_t kRecordBatch = 128;
 constexpr int kRingLookEvery = 128;
 
-bool knownOp(Op op) { return op >= Op::Out && op <= Op::Screen; }
+// InCached and Repeat are the bench's own, made of the reads a program traced.
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && op != Op::InCached && op != Op::Repeat; }
 
 constexpr uint32_t kNoPort = 0x10000;
+
+// The longest round of reads a program's jump goes over.
+constexpr int kLongestRound = ReadReports::kLongestRound;
 
 }  // namespace
 
@@ -61,6 +68,8 @@ struct BenchRun::Program {
   KeyFeed keys;
 
   std::deque<Record> queued;      // records not yet handled, in time order
+  TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
+  uint64_t readsTaken = 0;        // of its trace
   std::optional<Record> request;  // the question the program waits on
   bool waitingForKeys = false;    // the request is a getch no key has come for yet
   platform::Screen screen;        // the last snapshot handled
@@ -85,8 +94,7 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
   std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
-  uint32_t flags = (settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u) |
-                   (paced_ ? uint32_t{benchlink::kPaced} : 0u);
+  uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
   int number = 1;
   for (ProgramSetup& s : setups) {
     auto p = std::make_unique<Program>();
@@ -167,19 +175,52 @@ void BenchRun::take(Program& p) {
     if (!knownOp(r.op)) broken = "an unknown request";
     else if (r.time < p.lastRecordTime) broken = "a request earlier than the one before";
     else if (p.request) broken = "a request while it was waiting for an answer";
+    if (!broken && r.op == Op::Reads &&
+        (benchlink::readsTraced(r.arg) + benchlink::readsRepeated(r.arg) >
+             static_cast<uint32_t>(benchlink::kLongestShipment) ||
+         r.port > kLongestRound))
+      broken = "a trace of more reads than it keeps";
+    if (!broken && r.op == Op::Jump && (r.port < 1 || r.port > kLongestRound)) broken = "a jump over rounds it cannot have";
     if (broken) {
       p.broken = std::string("broke the bench channel: ") + broken;
       p.request.reset();
+      p.traced.flush(p.queued);
       return;
     }
     p.lastRecordTime = r.time;
+    if (r.op == Op::Reads && !takeTrace(p, r)) {
+      p.broken = "broke the bench channel: a trace that repeats reads it does not have";
+      p.request.reset();
+      p.traced.flush(p.queued);
+      return;
+    }
+    if (r.op == Op::Reads) continue;
+    if (r.op == Op::Jump) {
+      p.traced.jump(r.time, r.port, r.arg, p.queued);
+      continue;
+    }
+    p.traced.flush(p.queued);  // what it read before comes first
     if (benchlink::needsAnswer(r.op)) {
       p.request = r;
       ++p.requests;
     } else {
       p.queued.push_back(r);
+      if (r.op == Op::InLocal && settings_.portLog) p.traced.seen(r.time, r.port, r.value);
     }
   }
+}
+
+// The reads a Reads record names, from the program's trace; false when it
+// repeats reads the history does not have.
+bool BenchRun::takeTrace(Program& p, const Record& r) {
+  benchlink::Region& region = p.child->region();
+  if (r.value & benchlink::kNewHistory) p.traced.forget();
+  const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
+  for (uint32_t i = 0; i < traced; ++i) p.traced.add(region.reads[p.readsTaken++ % benchlink::kTracedReads]);
+  region.readsTaken.store(p.readsTaken, std::memory_order_release);
+  if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
+  p.traced.catchUp(r.time + static_cast<Time>(traced + repeated) * benchlink::kPortAccessNs, r.port, p.queued);
+  return true;
 }
 
 Time BenchRun::lowerBound(const Program& p) const {
@@ -252,6 +293,16 @@ bool BenchRun::handleReady() {
     }
     if (!safe) break;
     if (paced_ && bestTime > wallNow()) break;
+    // Reads another program traced before this are logged first.
+    bool released = false;
+    for (auto& q : programs_) {
+      Time held = q->traced.heldFrom();
+      if (q.get() != best && (held < bestTime || (held == bestTime && q->number < best->number))) {
+        q->traced.flush(q->queued);
+        released = true;
+      }
+    }
+    if (released) continue;
 
     if (!best->queued.empty()) {
       Record r = best->queued.front();
@@ -269,7 +320,8 @@ bool BenchRun::handleReady() {
       handled = true;
     }
     if (!p->ended && !p->exited && p->queued.empty() && !p->request && p->clock >= settings_.until) {
-      stopAt(*p, settings_.until, "time limit");
+      if (p->traced.heldFrom() < settings_.until) p->traced.flush(p->queued);  // the reads before the limit count
+      else stopAt(*p, settings_.until, "time limit");
       handled = true;
     }
     finishIfDone(*p);
@@ -321,6 +373,9 @@ void BenchRun::handle(Program& p, const Record& r) {
       break;
     case Op::Drain:
       break;
+    case Op::Reads:
+    case Op::Jump:
+      return;  // made into reports as they were taken
   }
   p.request.reset();
   p.child->answer(p.requests);
@@ -359,6 +414,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
   logAccess(p, r, reply.value);
+  if (settings_.portLog) p.traced.seen(r.time, r.port, reply.value);
   reply.count = forecast(p, r.port, r.time, reply.segments, benchlink::kMaxSegments);
   reply.forgetForecasts = sideEffects;
   reply.latch = reply.count > 0 && p.pc->isLatch(r.port);
@@ -490,6 +546,7 @@ void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.child->kill();
   p.exited = true;
   p.queued.clear();
+  p.traced = {};
   p.request.reset();
   p.waitingForKeys = false;
   p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};
@@ -504,6 +561,7 @@ void BenchRun::stopNow(Program& p, const std::string& why) {
   Time at = p.waitingForKeys && paced_ ? wallNow() : 0;
   p.child->kill();
   take(p);  // what it appended before it ended
+  p.traced.flush(p.queued);
   p.request.reset();  // a question it can no longer be answered
   p.waitingForKeys = false;
   p.exited = true;
@@ -614,6 +672,7 @@ void BenchRun::sleepUntilWoken(bool someoneRuns) {
 // The program's process has ended: what it appended before is still handled.
 void BenchRun::processEnded(Program& p) {
   take(p);
+  p.traced.flush(p.queued);
   p.exited = true;
   p.request.reset();
 }

@@ -8,6 +8,10 @@
 //   records. A record is handled once no other program can still produce an
 //   earlier one: each program's lower bound is its pending request, its
 //   oldest unhandled record, or its published clock.
+// - The reads a program answered itself come as its trace of them, made
+//   into the port log's records as they are taken (TracedReads). Those held
+//   back are handed on before any record of another program that comes
+//   after them.
 // - A read is answered with a forecast up to the horizon: the time limit
 //   (unless it is only a safeguard), and, when interactive, a little ahead of
 //   the wall clock.
@@ -113,6 +117,7 @@ class BenchRun {
 
   void gather();
   void take(Program& p);
+  bool takeTrace(Program& p, const benchlink::Record& r);
   void takeWakes(Program& p);
   void processEnded(Program& p);
   bool handleReady();

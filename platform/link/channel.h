@@ -24,6 +24,10 @@
 //   rather than sleeps, and takes the program's records a batch at a time.
 // - The program publishes its clock after every step, so the bench knows how
 //   far it has come without asking.
+// - For the port log, the program traces the reads it answers itself as it
+//   keeps them, in a ring of its own (`reads`), and a Reads record tells
+//   the bench how many came since the last one; the bench makes the log's
+//   records of them.
 // - The screen is stamped like everything else: before the program's clock
 //   moves past a change, it sends a snapshot, as the rows written since
 //   the last one (into a ring of rows) and the rest of the screen's state
@@ -48,8 +52,9 @@ inline constexpr int64_t kNever = INT64_MAX;
 
 enum class Op : uint8_t {
   Out = 1,        // port written (async)
-  InCached,       // port read answered from a forecast; for the port log; a second one in `arg` (pairedRead) (async)
-  Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P) (async)
+  // The bench's own records of the reads a program traced (Reads, Jump), never sent by a program:
+  InCached,       // port read answered from a forecast; a second one in `arg` (pairedRead)
+  Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P)
   In,             // port read the program cannot predict (answer: value, forecast)
   KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
   KeyWait,        // getch (answer: code, time it arrived)
@@ -58,7 +63,14 @@ enum class Op : uint8_t {
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
+  Reads,          // reads in a row, the first at `time`, each 1 us after the one before: the next E traced reads, then R that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
+  Jump,           // the clock jumped from `time` over `arg` rounds of the last `port` reads in a row (async)
 };
+
+inline constexpr uint8_t kNewHistory = 1;
+inline constexpr uint32_t readsArg(uint32_t traced, uint32_t repeated) { return traced | repeated << 16; }
+inline constexpr uint32_t readsTraced(uint32_t arg) { return arg & 0xFFFF; }
+inline constexpr uint32_t readsRepeated(uint32_t arg) { return arg >> 16; }
 
 inline constexpr bool needsAnswer(Op op) {
   return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||
@@ -141,9 +153,20 @@ struct Reply {
 };
 
 enum Flags : uint32_t {
-  kLogCachedReads = 1,  // append InCached and Repeat records (the bench writes a port log)
-  kPaced = 2,           // the bench answers at the wall clock's time
+  kLogCachedReads = 1,  // trace the reads answered from forecasts (the bench writes a port log)
 };
+
+// A read as the program keeps it: the port (or kKeyInput, a kbhit), the
+// value, and whether the bench leaves it to this trace to log.
+inline constexpr uint32_t kKeyInput = 0x10000;
+struct TracedRead {
+  uint32_t input;
+  uint8_t value;
+  bool logged;
+  uint16_t unused = 0;
+};
+inline constexpr uint64_t kTracedReads = 1 << 15;
+inline constexpr int kLongestShipment = 64;  // traced reads per Reads record at most
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
 inline constexpr uint64_t kSnapshots = 256;
@@ -178,7 +201,9 @@ struct Region {
   std::atomic<bool> looking;               // the bench is awake and needs no wake-up byte
   std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
   std::atomic<uint64_t> rowsTaken;         // and their rows
+  std::atomic<uint64_t> readsTaken;        // traced reads the bench has taken
   alignas(64) Record ring[kRingRecords];
+  TracedRead reads[kTracedReads];  // traced read n in slot n % kTracedReads
   Reply reply;
   platform::Screen screen;  // what the program draws on, as it is now
   Snapshot snapshots[kSnapshots];        // snapshot n in slot n % kSnapshots

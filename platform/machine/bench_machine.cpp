@@ -33,16 +33,15 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region),
       socket_(socket),
-      logReads_(region->flags & benchlink::kLogCachedReads),
-      reports_(region->flags & benchlink::kPaced ? ReadReports::kPacedHold : ReadReports::kLongestHold) {
+      logReads_(region->flags & benchlink::kLogCachedReads) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
   shown_ = region_->screen.state();
 }
 
-// Reads held back for the port log have not been reported yet: the bench
-// is told no later a clock than the first of them.
+// Reads for the port log not yet sent to the trace: the bench is told no
+// later a clock than the first of them.
 void BenchMachine::publish() {
-  region_->clock.store(std::min({clock_, reports_.heldFrom(), reporting_, unreportedFrom_}), std::memory_order_release);
+  region_->clock.store(std::min(clock_, unshippedFrom_), std::memory_order_release);
 }
 
 // Called before every step that takes time or waits: a screen changed since
@@ -81,8 +80,7 @@ void BenchMachine::publishScreen() {
 }
 
 void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
-  catchUp();
-  reportHeldReads();
+  ship();
   appendRecord({clock_, arg, port, op, value});
 }
 
@@ -102,133 +100,34 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
   region_->head.store(head + 1, std::memory_order_release);
 }
 
-void BenchMachine::reportHeldReads() {
-  benchlink::Record records[ReadReports::kMostRecords];
-  int count = reports_.flush(records);
-  if (count == 0) return;
-  // A wait for room in the ring publishes the clock: no later than these.
-  reporting_ = records[0].time;
-  for (int i = 0; i < count; ++i) appendRecord(records[i]);
-  reporting_ = benchlink::kNever;
-}
-
-// Tells the port log of the reads answered here since it was last told,
-// in the order they came, each 1 us after the one before and the last 1 us
-// before the clock. Where the held run's round is that many reads in a row,
-// the reads that repeat the round before them go on it all at once. When
-// the history is known to end in reads that repeat every `period`, a read
-// that ends the held run starts the run of those.
-void BenchMachine::catchUp(unsigned period) {
-  if (unreportedFrom_ == benchlink::kNever) {
-    reportedTo_ = historyLength_;
-    return;
+// Sends the reads kept since the last time to the bench's trace, when it
+// logs them. Where the history is known to end in rounds of `period` reads
+// that repeat, the reads that repeat the round before them are only counted.
+void BenchMachine::ship(unsigned period) {
+  if (!logReads_ || shippedTo_ == historyLength_) return;
+  const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
+  unsigned traced = end;  // the reads from here on repeat the one `period` before them
+  if (period > 0 && end - from >= period) {
+    unsigned start = end - period;
+    while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
+    traced = start + period;
   }
-  int64_t t = clock_ - int64_t{historyLength_ - reportedTo_} * kPortAccessNs;
-  int repeating = historyLength_;  // from here on, the reads repeat the held round
-  while (reportedTo_ < historyLength_) {
-    int reads = reports_.roundReads();
-    if (uint64_t room = reports_.denseRoom(t); room > 0 && reportedTo_ >= reads) {
-      int most = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(historyLength_ - reportedTo_)));
-      int n = reportedTo_ >= repeating ? most : 0;
-      const auto from = static_cast<unsigned>(reportedTo_);
-      while (n < most && historyWord(from + n) == historyWord(from + n - reads)) ++n;
-      if (n > 0) {
-        reports_.holdDense(static_cast<uint64_t>(n));
-        reportedTo_ += n;
-        t += int64_t{n} * kPortAccessNs;
-        continue;
-      }
-    }
-    const Access a = history_[static_cast<unsigned>(reportedTo_) % kHistory];
-    const auto port = static_cast<uint16_t>(a.input);
-    if (a.logged && !reports_.holdQuickly(t, port, a.value)) {
-      bool ends = reports_.holding() && !reports_.continues(t, port, a.value);
-      if ((ends || !reports_.holding()) && period > 0) {
-        bool started = startRoundBehind(t, period);
-        period = 0;  // looked at once
-        if (started) {
-          repeating = reportedTo_;
-          continue;
-        }
-      }
-      repeating = historyLength_;  // another run from here on
-      if (ends && startRoundAhead(t)) continue;
-      reportRead(t, port, a.value);
-    }
-    ++reportedTo_;
-    t += kPortAccessNs;
+  const int64_t first = clock_ - int64_t{end - from} * kPortAccessNs;
+  const uint64_t count = traced - from;
+  // The bench's count is looked at only when the trace seems full.
+  if (traced_ + count - tracedTaken_ > benchlink::kTracedReads)
+    tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
+  if (traced_ + count - tracedTaken_ > benchlink::kTracedReads) {
+    appendRecord({first, 0, 0, Op::Drain, 0});
+    waitForBench();
+    tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
   }
-  unreportedFrom_ = benchlink::kNever;
-}
-
-// The reads from reportedTo_ on, the first at `t`, are not on the held run,
-// and the history ends in reads that repeat every `period`, all of them
-// logged here: the reads up to the second round of those are reported on
-// their own and the run of that round is held from there on. reportedTo_
-// and `t` then move to its first repeated read.
-bool BenchMachine::startRoundBehind(int64_t& t, unsigned period) {
-  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
-  if (end - from < 2 * period) return false;
-  unsigned start = end - period;  // of the reads that repeat
-  while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
-  if (end - start < 2 * period) return false;
-  for (unsigned i = from; i < start + period; ++i)
-    if (!history_[i % kHistory].logged) return false;
-  reportOnTheirOwn(t, start + period, period);
-  return true;
-}
-
-// Reports the reads from reportedTo_ on, the first at `t`, up to `end` on
-// their own, after the held run, and holds the run of the last `reads` of them.
-void BenchMachine::reportOnTheirOwn(int64_t& t, unsigned end, unsigned reads) {
-  reportHeldReads();
-  uint16_t ports[kLongestRound];
-  uint8_t values[kLongestRound];
-  for (auto i = static_cast<unsigned>(reportedTo_); i < end; ++i, t += kPortAccessNs) {
-    const Access& a = history_[i % kHistory];
-    benchlink::Record record;
-    if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) appendRecord(record);
-    if (i + reads >= end) {
-      ports[i + reads - end] = static_cast<uint16_t>(a.input);
-      values[i + reads - end] = a.value;
-    }
-  }
-  reports_.startRound(t - static_cast<int64_t>(reads) * kPortAccessNs, ports, values, static_cast<int>(reads));
-  reportedTo_ = static_cast<int>(end);
-}
-
-// The read at reportedTo_, at `t`, ends the held run. Where a round of reads
-// in a row starts within the next few and repeats twice whole, the reads
-// before it are reported on their own and its run is held from there on;
-// reportedTo_ and `t` then move to its first repeated read.
-bool BenchMachine::startRoundAhead(int64_t& t) {
-  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
-  for (unsigned start = from + 1; start <= from + kLongestRound && start < end; ++start) {
-    if (!history_[(start - 1) % kHistory].logged) return false;
-    for (unsigned reads = 1; reads <= start - from && start + 2 * reads <= end; ++reads) {
-      bool repeats = true;
-      for (unsigned i = start; i < start + 2 * reads && repeats; ++i) repeats = historyWord(i) == historyWord(i - reads);
-      if (!repeats) continue;
-      reportOnTheirOwn(t, start, reads);
-      return true;
-    }
-  }
-  return false;
-}
-
-// What the quick check leaves: the first held read, one that makes the run
-// too long, or one that is not held.
-void BenchMachine::reportRead(int64_t t, uint16_t port, uint8_t value) {
-  if (reports_.hold(t, port, value)) {
-    if (reports_.holdsTooLong(t)) reportHeldReads();
-    return;
-  }
-  if (reports_.holding()) {
-    reportHeldReads();
-    reports_.hold(t, port, value);
-  }
-  benchlink::Record record;
-  if (reports_.pairUp(t, port, value, record)) appendRecord(record);
+  for (unsigned i = from; i < traced; ++i) region_->reads[traced_++ % benchlink::kTracedReads] = history_[i % kHistory];
+  appendRecord({first, benchlink::readsArg(traced - from, end - traced), static_cast<uint16_t>(period), Op::Reads,
+                newHistory_ ? benchlink::kNewHistory : uint8_t{0}});
+  shippedTo_ = historyLength_;
+  newHistory_ = false;
+  unshippedFrom_ = benchlink::kNever;
 }
 
 void BenchMachine::waitForBench() {
@@ -363,7 +262,6 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value, bool& logged) {
   }
   value = queue_.bytes[popped_++];
   append(Op::InLocal, port, value);
-  if (logReads_) reports_.seen(clock_, port, value);
   logged = false;
   return true;
 }
@@ -374,7 +272,6 @@ uint8_t BenchMachine::inportb(uint16_t port) {
   bool logged = logReads_;  // by this side; the bench logs what it answered or carried out
   if (!fromQueue(port, value, logged) && !predict(port, value)) {
     value = ask(Op::In, port);
-    if (logReads_) reports_.seen(clock_, port, value);
     logged = false;
   }
   clock_ += kPortAccessNs;
@@ -409,13 +306,10 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publish();
 }
 
-// Held reads stay held across the delay while they may: a poll loop with
-// a delay in it is reported a few rounds at a time.
 void BenchMachine::delay(uint16_t ms) {
   publishScreen();
   forgetHistory();
   clock_ += int64_t{ms} * 1'000'000;
-  if (reports_.holdsTooLong(clock_)) reportHeldReads();
   publish();
 }
 
@@ -446,18 +340,19 @@ void BenchMachine::recordEnd(EndHow how, int status) {
 // rounds, up to the first moment at which one of those inputs may change.
 void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
   history_[historyLength_ % kHistory] = {input, value, logged};
-  if (logged && unreportedFrom_ == benchlink::kNever) unreportedFrom_ = clock_ - kPortAccessNs;
+  if (logged && unshippedFrom_ == benchlink::kNever) unshippedFrom_ = clock_ - kPortAccessNs;
   ++historyLength_;
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
 }
 
 void BenchMachine::forgetHistory() {
-  catchUp();
-  historyLength_ = reportedTo_ = 0;
+  ship();
+  historyLength_ = shippedTo_ = 0;
+  newHistory_ = true;
 }
 
 void BenchMachine::jumpOverRounds() {
-  auto at = [&](int back) -> const Access& {
+  auto at = [&](int back) -> const benchlink::TracedRead& {
     return history_[(historyLength_ - 1 - back + kHistory) % kHistory];
   };
   for (int round = 1; round <= kLongestRound; ++round) {
@@ -466,7 +361,7 @@ void BenchMachine::jumpOverRounds() {
       repeats = at(back).input == at(back + round).input && at(back).value == at(back + round).value;
     if (!repeats) continue;
 
-    catchUp(static_cast<unsigned>(round));  // a jump extends the held run
+    ship(static_cast<unsigned>(round));
     int64_t end = benchlink::kNever;
     for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
     if (end == benchlink::kNever) {
@@ -481,30 +376,13 @@ void BenchMachine::jumpOverRounds() {
     int64_t rounds = (end - clock_) / roundTime;
     if (rounds > 0) {
       rounds = std::min<int64_t>(rounds, UINT32_MAX);
-      if (logReads_) reportJump(round, static_cast<uint32_t>(rounds));
+      if (logReads_) appendRecord({clock_, static_cast<uint32_t>(rounds), static_cast<uint16_t>(round), Op::Jump, 0});
       clock_ += rounds * roundTime;
-      if (reports_.holdsTooLong(clock_)) reportHeldReads();
     }
     forgetHistory();
     return;
   }
-  catchUp();  // the history is kept short
-}
-
-// The port log learns of skipped rounds by the reads they hold: a round's
-// key polls are not in it.
-void BenchMachine::reportJump(int round, uint32_t rounds) {
-  int reads = 0;
-  int64_t first = 0;  // the first read skipped
-  for (int back = 0; back < round; ++back)
-    if (history_[(historyLength_ - 1 - back + kHistory) % kHistory].input != kKeyInput) {
-      ++reads;
-      first = clock_ + (round - 1 - back) * kPortAccessNs;
-    }
-  int64_t period = round * kPortAccessNs;
-  if (reads == 0 || reports_.holdJump(first, reads, period, rounds)) return;
-  reportHeldReads();
-  appendRecord({clock_, rounds, static_cast<uint16_t>(round), Op::Repeat, benchlink::repeatShape(reads, 0)});
+  ship();  // the history is kept short
 }
 
 }  // namespace platform

@@ -19,17 +19,16 @@
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
 //   have, so the run is the same, only faster.
-// - For the port log, the reads answered here are reported too, a poll
-//   loop's rounds folded (ReadReports). They are taken from the history of
-//   the last reads a few at a time: before any other record, when the
-//   history is forgotten, and when a jump is looked for. The bench is told
-//   no later a clock than the first of them.
+// - For the port log, the history of the last reads, those answered here
+//   marked, goes to the bench's trace of them a few at a time: before any
+//   other record, when the history is forgotten, and when a jump is looked
+//   for; so do the jumps. The bench is told no later a clock than the first
+//   read answered here that it has not been sent.
 #include <bit>
 #include <cstdint>
 
 #include "link/channel.h"
 #include "machine/machine.h"
-#include "machine/read_reports.h"
 
 namespace platform {
 
@@ -61,9 +60,9 @@ class BenchMachine final : public Machine {
     benchlink::Segment segments[benchlink::kMaxSegments];
   };
   static constexpr uint32_t kNoInput = 0xFFFFFFFF;
-  static constexpr uint32_t kKeyInput = 0x10000;
+  static constexpr uint32_t kKeyInput = benchlink::kKeyInput;
   static constexpr int kForecasts = 4;
-  static constexpr int kHistory = 64;
+  static constexpr int kHistory = benchlink::kLongestShipment;
   static constexpr int kLongestRound = 8;
   // Waiting for an answer spins this long before sleeping, and up to
   // kAwakeSpinNs while the bench is awake: it answers within microseconds
@@ -80,12 +79,7 @@ class BenchMachine final : public Machine {
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
-  void catchUp(unsigned period = 0);
-  bool startRoundBehind(int64_t& t, unsigned period);
-  bool startRoundAhead(int64_t& t);
-  void reportOnTheirOwn(int64_t& t, unsigned end, unsigned reads);
-  void reportRead(int64_t t, uint16_t port, uint8_t value);
-  void reportHeldReads();
+  void ship(unsigned period = 0);
   void waitForBench();
   void publish();
   void publishScreen();
@@ -93,15 +87,12 @@ class BenchMachine final : public Machine {
   void noteRead(uint32_t input, uint8_t value, bool logged);
   void forgetHistory();
   void jumpOverRounds();
-  void reportJump(int round, uint32_t rounds);
   int64_t forecastEnd(uint32_t input) const;
 
   benchlink::Region* region_;
   int socket_;
   int64_t clock_ = 0;
   bool logReads_;
-  ReadReports reports_;
-  int64_t reporting_ = benchlink::kNever;  // the first of the records being appended
   Forecast forecasts_[kForecasts];
   benchlink::ReceiveQueue queue_;
   bool haveQueue_ = false;
@@ -114,20 +105,17 @@ class BenchMachine final : public Machine {
   // What the bench had taken when last looked at: looking takes its cache line.
   uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
-  // The last reads, each 1 us after the one before. The port log is told
-  // of those answered here (logged) a few at a time (catchUp()).
-  struct Access {
-    uint32_t input;
-    uint8_t value;
-    bool logged;
-    uint16_t unused = 0;
-  };
-  // An access as one word, so that two compare at once.
+  // The last reads, each 1 us after the one before; those answered here
+  // (logged) go to the bench's trace a few at a time (ship()).
+  benchlink::TracedRead history_[kHistory];
+  // A read as one word, so that two compare at once.
   uint64_t historyWord(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }
-  Access history_[kHistory];
   int historyLength_ = 0;  // reads in a row with nothing else between
-  int reportedTo_ = 0;     // those the port log has been told of
-  int64_t unreportedFrom_ = benchlink::kNever;  // the first logged read it has not
+  int shippedTo_ = 0;      // those sent to the trace
+  bool newHistory_ = true;  // the next sent do not follow those sent before
+  int64_t unshippedFrom_ = benchlink::kNever;  // the first logged read not sent
+  uint64_t traced_ = 0;       // reads sent to the trace
+  uint64_t tracedTaken_ = 0;  // what the bench had taken of them when last looked at
 };
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// How a program on the bench reports the reads it answered itself, for the
-// bench's port log, with few records.
+// The reads a program on the bench answered itself, as few records for the
+// port log.
 //
 // Principles of operation:
 // - Each read is reported on its own until one repeats the read L before it
@@ -11,28 +11,23 @@
 //   times, and the first P of them once more).
 // - A read reported on its own waits for the next one, and the two go in
 //   one record.
-// - Held and waiting reads are reported before any other record, and at the
-//   latest kLongestHold of virtual time after the first of them (a poll
-//   loop with a delay(1) in it is held for ten rounds at a time), or
-//   kPacedHold in a run paced by the wall clock, where what the world
-//   outside sees follows the held reads. The program tells the bench no
-//   later a clock than the first of them, so the bench never handles a
-//   record of another program that comes after it first.
-// - The bench's port log folds the reads again in its own way: where this
-//   side cuts the rounds changes the records, not the log.
+// - Held and waiting reads are reported before any other record of the
+//   program, and at the latest kLongestHold of virtual time after the first
+//   of them (a poll loop with a delay(1) in it is held for ten rounds at a
+//   time). The caller also reports them before it handles a record of
+//   another program that comes after the first of them (heldFrom()).
+// - The port log folds the reads again in its own way: where this side cuts
+//   the rounds changes the records, not the log.
 #include <cstdint>
 
 #include "link/channel.h"
 
-namespace platform {
+namespace bench {
 
 class ReadReports {
  public:
   static constexpr int kLongestRound = 8;
   static constexpr int64_t kLongestHold = 10'000'000;  // 10 ms of virtual time
-  static constexpr int64_t kPacedHold = 1'000'000;
-
-  explicit ReadReports(int64_t longestHold = kLongestHold) : longestHold_(longestHold) {}
 
   // A read at `t` that continues the round while the run may still grow:
   // true when it is held so. The common case, checked inline.
@@ -126,7 +121,6 @@ class ReadReports {
   Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;
-  int64_t longestHold_;
 };
 
-}  // namespace platform
+}  // namespace bench

@@ -1,11 +1,11 @@
-#include "machine/read_reports.h"
+#include "core/read_reports.h"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 #include <vector>
 
-namespace platform {
+namespace bench {
 namespace {
 
 using benchlink::Op;
@@ -179,4 +179,4 @@ TEST(ReadReports, HoldsNoLongerThanItMay) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace bench

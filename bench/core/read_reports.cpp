@@ -1,9 +1,9 @@
-#include "machine/read_reports.h"
+#include "core/read_reports.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace platform {
+namespace bench {
 
 using benchlink::Op;
 
@@ -19,7 +19,7 @@ constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
 void ReadReports::startHolding(int64_t from) {
   if (heldFrom_ != benchlink::kNever) return;  // a read waits from earlier on
   heldFrom_ = from;
-  holdUntil_ = from + longestHold_;
+  holdUntil_ = from + kLongestHold;
 }
 
 bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out) {
@@ -124,4 +124,4 @@ int ReadReports::flush(benchlink::Record* out) {
   return count;
 }
 
-}  // namespace platform
+}  // namespace bench

@@ -1,0 +1,149 @@
+#include "core/traced_reads.h"
+
+#include <algorithm>
+
+namespace bench {
+
+using benchlink::kKeyInput;
+using benchlink::kPortAccessNs;
+using benchlink::Op;
+using benchlink::Record;
+
+void TracedReads::catchUp(Time end, unsigned period, Queue& out) {
+  if (!unreported_) {
+    reportedTo_ = historyLength_;
+    return;
+  }
+  Time t = end - int64_t{historyLength_ - reportedTo_} * kPortAccessNs;
+  int repeating = historyLength_;  // from here on, the reads repeat the held round
+  while (reportedTo_ < historyLength_) {
+    int reads = reports_.roundReads();
+    if (uint64_t room = reports_.denseRoom(t); room > 0 && reportedTo_ >= reads) {
+      int most = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(historyLength_ - reportedTo_)));
+      int n = reportedTo_ >= repeating ? most : 0;
+      const auto from = static_cast<unsigned>(reportedTo_);
+      while (n < most && word(from + n) == word(from + n - reads)) ++n;
+      if (n > 0) {
+        reports_.holdDense(static_cast<uint64_t>(n));
+        reportedTo_ += n;
+        t += int64_t{n} * kPortAccessNs;
+        continue;
+      }
+    }
+    const benchlink::TracedRead a = history_[static_cast<unsigned>(reportedTo_) % kHistory];
+    const auto port = static_cast<uint16_t>(a.input);
+    if (a.logged && !reports_.holdQuickly(t, port, a.value)) {
+      bool ends = reports_.holding() && !reports_.continues(t, port, a.value);
+      if ((ends || !reports_.holding()) && period > 0) {
+        bool started = startRoundBehind(t, period, out);
+        period = 0;  // looked at once
+        if (started) {
+          repeating = reportedTo_;
+          continue;
+        }
+      }
+      repeating = historyLength_;  // another run from here on
+      if (ends && startRoundAhead(t, out)) continue;
+      reportRead(t, port, a.value, out);
+    }
+    ++reportedTo_;
+    t += kPortAccessNs;
+  }
+  unreported_ = false;
+}
+
+// The reads from reportedTo_ on, the first at `t`, are not on the held run,
+// and the history ends in reads that repeat every `period`, all of them
+// logged here: the reads up to the second round of those are reported on
+// their own and the run of that round is held from there on. reportedTo_
+// and `t` then move to its first repeated read.
+bool TracedReads::startRoundBehind(Time& t, unsigned period, Queue& out) {
+  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
+  if (end - from < 2 * period) return false;
+  unsigned start = end - period;  // of the reads that repeat
+  while (start > from && word(start - 1) == word(start - 1 + period)) --start;
+  if (end - start < 2 * period) return false;
+  for (unsigned i = from; i < start + period; ++i)
+    if (!history_[i % kHistory].logged) return false;
+  reportOnTheirOwn(t, start + period, period, out);
+  return true;
+}
+
+// Reports the reads from reportedTo_ on, the first at `t`, up to `end` on
+// their own, after the held run, and holds the run of the last `reads` of them.
+void TracedReads::reportOnTheirOwn(Time& t, unsigned end, unsigned reads, Queue& out) {
+  flush(out);
+  uint16_t ports[kLongestRound];
+  uint8_t values[kLongestRound];
+  for (auto i = static_cast<unsigned>(reportedTo_); i < end; ++i, t += kPortAccessNs) {
+    const benchlink::TracedRead& a = history_[i % kHistory];
+    Record record;
+    if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) out.push_back(record);
+    if (i + reads >= end) {
+      ports[i + reads - end] = static_cast<uint16_t>(a.input);
+      values[i + reads - end] = a.value;
+    }
+  }
+  reports_.startRound(t - static_cast<int64_t>(reads) * kPortAccessNs, ports, values, static_cast<int>(reads));
+  reportedTo_ = static_cast<int>(end);
+}
+
+// The read at reportedTo_, at `t`, ends the held run. Where a round of reads
+// in a row starts within the next few and repeats twice whole, the reads
+// before it are reported on their own and its run is held from there on;
+// reportedTo_ and `t` then move to its first repeated read.
+bool TracedReads::startRoundAhead(Time& t, Queue& out) {
+  const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
+  for (unsigned start = from + 1; start <= from + kLongestRound && start < end; ++start) {
+    if (!history_[(start - 1) % kHistory].logged) return false;
+    for (unsigned reads = 1; reads <= start - from && start + 2 * reads <= end; ++reads) {
+      bool repeats = true;
+      for (unsigned i = start; i < start + 2 * reads && repeats; ++i) repeats = word(i) == word(i - reads);
+      if (!repeats) continue;
+      reportOnTheirOwn(t, start, reads, out);
+      return true;
+    }
+  }
+  return false;
+}
+
+// What the quick check leaves: the first held read, one that makes the run
+// too long, or one that is not held.
+void TracedReads::reportRead(Time t, uint16_t port, uint8_t value, Queue& out) {
+  if (reports_.hold(t, port, value)) {
+    if (reports_.holdsTooLong(t)) flush(out);
+    return;
+  }
+  if (reports_.holding()) {
+    flush(out);
+    reports_.hold(t, port, value);
+  }
+  Record record;
+  if (reports_.pairUp(t, port, value, record)) out.push_back(record);
+}
+
+// The port log learns of skipped rounds by the reads they hold: a round's
+// key polls are not in it.
+void TracedReads::jump(Time at, int round, uint32_t rounds, Queue& out) {
+  int reads = 0;
+  Time first = 0;  // the first read skipped
+  for (int back = 0; back < round; ++back)
+    if (history_[static_cast<unsigned>(historyLength_ - 1 - back + kHistory) % kHistory].input != kKeyInput) {
+      ++reads;
+      first = at + (round - 1 - back) * kPortAccessNs;
+    }
+  Time period = round * kPortAccessNs;
+  if (reads > 0 && !reports_.holdJump(first, reads, period, rounds)) {
+    flush(out);
+    out.push_back({at, rounds, static_cast<uint16_t>(round), Op::Repeat, benchlink::repeatShape(reads, 0)});
+  }
+  if (reports_.holdsTooLong(at + static_cast<Time>(rounds) * period)) flush(out);
+}
+
+void TracedReads::flush(Queue& out) {
+  Record records[ReadReports::kMostRecords];
+  int count = reports_.flush(records);
+  out.insert(out.end(), records, records + count);
+}
+
+}  // namespace bench
