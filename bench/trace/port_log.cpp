@@ -72,8 +72,14 @@ void PortLog::apply(const Access& a) {
 // Writes each finished line that no program can still precede: the
 // program with the earliest line gives all of its lines that come before
 // every other program's next line and the time it is still open from (at
-// the same time, the lower-numbered program first).
+// the same time, the lower-numbered program first). A program alone gives
+// all of its lines.
 void PortLog::putReady() {
+  if (programs_.size() == 1) {
+    for (const LogLine& line : programs_[0].lines) lines_.add({1, line});
+    programs_[0].lines.clear();
+    return;
+  }
   for (;;) {
     int first = -1;
     for (int p = 0; p < static_cast<int>(programs_.size()); ++p)

@@ -150,10 +150,10 @@ void ReadFolder::closeRun() {
 
 // Shows pending_'s first round of `reads` and runs its first `length` reads.
 void ReadFolder::startRun(int reads, size_t length) {
-  run_ = Run{};
   run_.active = true;
   run_.reads = reads;
   run_.period = periodOf_[reads];
+  run_.lineRounds = 0;
   for (int i = 0; i < reads; ++i) {
     run_.first[i] = pending_[i];
     lines.push_back(shown(pending_[i]));
@@ -168,10 +168,11 @@ void ReadFolder::startRun(int reads, size_t length) {
     pending_.clear();
     return;
   }
-  rest_.assign(pending_.begin() + static_cast<long>(length), pending_.end());
-  pending_.clear();
-  closeRun();
-  pending_.insert(pending_.end(), rest_.begin(), rest_.end());
+  // The run ends at the first read it does not reach: the reads of its
+  // unfinished round stay, to be looked at afresh with the rest.
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(length - static_cast<size_t>(run_.matched)));
+  closeLine();
+  run_.active = false;
   rescan();
 }
 

@@ -112,7 +112,6 @@ class ReadFolder {
 
   Run run_;
   std::vector<PortRead> pending_;          // reads not yet shown nor in a run
-  std::vector<PortRead> rest_;             // startRun's, kept for its capacity
   // Per round length (bit `len`): whether its run reaches all of pending_,
   // and if not, the reads of pending_ in it.
   uint32_t running_ = kAllLengths;

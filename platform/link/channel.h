@@ -110,7 +110,9 @@ struct Segment {
   uint8_t value;
 };
 
-inline constexpr int kMaxSegments = 256;
+// A forecast's segments at most: an input clocked every 50 us is told for
+// 50 ms at once, as each telling costs a request.
+inline constexpr int kMaxSegments = 1024;
 inline constexpr int kCompanions = 3;
 inline constexpr int kCompanionSegments = 32;
 
