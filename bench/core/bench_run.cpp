@@ -94,7 +94,8 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
   std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
-  uint32_t flags = settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u;
+  uint32_t flags = (settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u) |
+                   (paced_ ? uint32_t{benchlink::kPaced} : 0u);
   int number = 1;
   for (ProgramSetup& s : setups) {
     auto p = std::make_unique<Program>();
@@ -176,9 +177,8 @@ void BenchRun::take(Program& p) {
     else if (r.time < p.lastRecordTime) broken = "a request earlier than the one before";
     else if (p.request) broken = "a request while it was waiting for an answer";
     if (!broken && r.op == Op::Reads &&
-        (benchlink::readsTraced(r.arg) + benchlink::readsRepeated(r.arg) >
-             static_cast<uint32_t>(benchlink::kLongestShipment) ||
-         r.port > kLongestRound))
+        (benchlink::readsTraced(r.arg) > benchlink::kTracedReads ||
+         benchlink::readsRepeated(r.arg) > static_cast<uint32_t>(benchlink::kLongestHistory) || r.port > kLongestRound))
       broken = "a trace of more reads than it keeps";
     if (!broken && r.op == Op::Jump && (r.port < 1 || r.port > kLongestRound)) broken = "a jump over rounds it cannot have";
     if (broken) {
@@ -216,10 +216,21 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
   benchlink::Region& region = p.child->region();
   if (r.value & benchlink::kNewHistory) p.traced.forget();
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
-  for (uint32_t i = 0; i < traced; ++i) p.traced.add(region.reads[p.readsTaken++ % benchlink::kTracedReads]);
+  Time t = r.time;  // after the last read taken
+  for (uint32_t i = 0; i < traced; ++i) {
+    const benchlink::TracedRead read = region.reads[p.readsTaken++ % benchlink::kTracedReads];
+    if (read.input != benchlink::kDelayMark) {
+      p.traced.add(read);
+      t += benchlink::kPortAccessNs;
+      continue;
+    }
+    p.traced.catchUp(t, 0, p.queued);
+    p.traced.forget();
+    t += read.ms * kMillisecond;
+  }
   region.readsTaken.store(p.readsTaken, std::memory_order_release);
   if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
-  p.traced.catchUp(r.time + static_cast<Time>(traced + repeated) * benchlink::kPortAccessNs, r.port, p.queued);
+  p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.queued);
   return true;
 }
 

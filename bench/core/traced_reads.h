@@ -56,7 +56,7 @@ class TracedReads {
   Time heldFrom() const { return reports_.heldFrom(); }
 
  private:
-  static constexpr int kHistory = benchlink::kLongestShipment;
+  static constexpr int kHistory = benchlink::kLongestHistory;
   static constexpr int kLongestRound = ReadReports::kLongestRound;
 
   uint64_t word(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }

@@ -63,7 +63,7 @@ enum class Op : uint8_t {
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
-  Reads,          // reads in a row, the first at `time`, each 1 us after the one before: the next E traced reads, then R that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
+  Reads,          // reads from `time` on, each 1 us after the one before but across a delay mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
   Jump,           // the clock jumped from `time` over `arg` rounds of the last `port` reads in a row (async)
 };
 
@@ -156,19 +156,23 @@ struct Reply {
 
 enum Flags : uint32_t {
   kLogCachedReads = 1,  // trace the reads answered from forecasts (the bench writes a port log)
+  kPaced = 2,           // the bench answers at the wall clock's time
 };
 
 // A read as the program keeps it: the port (or kKeyInput, a kbhit), the
-// value, and whether the bench leaves it to this trace to log.
+// value, and whether the bench leaves it to this trace to log. In the trace,
+// kDelayMark as the input stands for a delay of `ms` milliseconds: the reads
+// after it start a new history.
 inline constexpr uint32_t kKeyInput = 0x10000;
+inline constexpr uint32_t kDelayMark = 0xFFFFFFFF;
 struct TracedRead {
   uint32_t input;
   uint8_t value;
   bool logged;
-  uint16_t unused = 0;
+  uint16_t ms = 0;
 };
 inline constexpr uint64_t kTracedReads = 1 << 15;
-inline constexpr int kLongestShipment = 64;  // traced reads per Reads record at most
+inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
 inline constexpr uint64_t kSnapshots = 256;

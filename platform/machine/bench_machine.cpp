@@ -33,15 +33,16 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region),
       socket_(socket),
-      logReads_(region->flags & benchlink::kLogCachedReads) {
+      logReads_(region->flags & benchlink::kLogCachedReads),
+      longestUntold_(region->flags & benchlink::kPaced ? kPacedUntold : kLongestUntold) {
   clock_ = region_->clock.load(std::memory_order_relaxed);
   shown_ = region_->screen.state();
 }
 
-// Reads for the port log not yet sent to the trace: the bench is told no
+// Reads for the port log the bench has not been told of: it is told no
 // later a clock than the first of them.
 void BenchMachine::publish() {
-  region_->clock.store(std::min(clock_, unshippedFrom_), std::memory_order_release);
+  region_->clock.store(std::min(clock_, untoldFrom_), std::memory_order_release);
 }
 
 // Called before every step that takes time or waits: a screen changed since
@@ -100,34 +101,54 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
   region_->head.store(head + 1, std::memory_order_release);
 }
 
-// Sends the reads kept since the last time to the bench's trace, when it
-// logs them. Where the history is known to end in rounds of `period` reads
-// that repeat, the reads that repeat the round before them are only counted.
+// Puts the reads kept since the last time into the bench's trace and tells
+// the bench of everything there. Where the history is known to end in rounds
+// of `period` reads that repeat, the reads that repeat the round before them
+// are only counted.
 void BenchMachine::ship(unsigned period) {
-  if (!logReads_ || shippedTo_ == historyLength_) return;
+  if (!logReads_) return;
+  const unsigned repeated = trace(period);
+  if (traced_ == told_ && repeated == 0) return;
+  appendRecord({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(traced_ - told_), repeated),
+                static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
+  told_ = traced_;
+  untoldFrom_ = benchlink::kNever;
+}
+
+// Puts the history's reads not yet in the trace there, then `marks` more
+// words; returns how many reads at the end were left out, as they repeat the
+// one `period` before them.
+unsigned BenchMachine::trace(unsigned period, unsigned marks) {
   const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
-  unsigned traced = end;  // the reads from here on repeat the one `period` before them
+  unsigned kept = end;  // the reads from here on repeat the one `period` before them
   if (period > 0 && end - from >= period) {
     unsigned start = end - period;
     while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
-    traced = start + period;
+    kept = start + period;
   }
-  const int64_t first = clock_ - int64_t{end - from} * kPortAccessNs;
-  const uint64_t count = traced - from;
-  // The bench's count is looked at only when the trace seems full.
+  const uint64_t count = kept - from + marks;
+  // The bench's count is looked at only when the trace seems full; what it
+  // has not been told of is told before waiting for room.
   if (traced_ + count - tracedTaken_ > benchlink::kTracedReads)
     tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
   if (traced_ + count - tracedTaken_ > benchlink::kTracedReads) {
-    appendRecord({first, 0, 0, Op::Drain, 0});
+    if (traced_ > told_) {
+      appendRecord({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(traced_ - told_), 0), 0, Op::Reads,
+                    untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
+      told_ = traced_;
+    }
+    appendRecord({clock_ - int64_t{end - from} * kPortAccessNs, 0, 0, Op::Drain, 0});
     waitForBench();
     tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
   }
-  for (unsigned i = from; i < traced; ++i) region_->reads[traced_++ % benchlink::kTracedReads] = history_[i % kHistory];
-  appendRecord({first, benchlink::readsArg(traced - from, end - traced), static_cast<uint16_t>(period), Op::Reads,
-                newHistory_ ? benchlink::kNewHistory : uint8_t{0}});
+  if (traced_ == told_ && kept > from) {
+    firstUntold_ = clock_ - int64_t{end - from} * kPortAccessNs;
+    untoldStartsHistory_ = newHistory_;
+  }
+  for (unsigned i = from; i < kept; ++i) region_->reads[traced_++ % benchlink::kTracedReads] = history_[i % kHistory];
+  if (kept > from) newHistory_ = false;
   shippedTo_ = historyLength_;
-  newHistory_ = false;
-  unshippedFrom_ = benchlink::kNever;
+  return end - kept;
 }
 
 void BenchMachine::waitForBench() {
@@ -306,10 +327,20 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publish();
 }
 
+// A poll loop with a delay in it goes to the trace a few rounds at a time:
+// the reads before the delay are put there with a mark of it, and the bench
+// is told of them once the first it has not been told of lies
+// longestUntold_ back.
 void BenchMachine::delay(uint16_t ms) {
   publishScreen();
-  forgetHistory();
+  if (logReads_) {
+    trace(0, 1);
+    if (traced_ > told_) region_->reads[traced_++ % benchlink::kTracedReads] = {benchlink::kDelayMark, 0, false, ms};
+  }
+  historyLength_ = shippedTo_ = 0;
+  newHistory_ = true;
   clock_ += int64_t{ms} * 1'000'000;
+  if (untoldFrom_ != benchlink::kNever && clock_ - untoldFrom_ >= longestUntold_) ship();
   publish();
 }
 
@@ -340,7 +371,7 @@ void BenchMachine::recordEnd(EndHow how, int status) {
 // rounds, up to the first moment at which one of those inputs may change.
 void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
   history_[historyLength_ % kHistory] = {input, value, logged};
-  if (logged && unshippedFrom_ == benchlink::kNever) unshippedFrom_ = clock_ - kPortAccessNs;
+  if (logged && untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_ - kPortAccessNs;
   ++historyLength_;
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
 }

@@ -22,8 +22,9 @@
 // - For the port log, the history of the last reads, those answered here
 //   marked, goes to the bench's trace of them a few at a time: before any
 //   other record, when the history is forgotten, and when a jump is looked
-//   for; so do the jumps. The bench is told no later a clock than the first
-//   read answered here that it has not been sent.
+//   for; so do the jumps. Across a delay the bench is told of them later, a
+//   few rounds of a poll loop at a time. It is told no later a clock than
+//   the first read answered here that it has not been told of.
 #include <bit>
 #include <cstdint>
 
@@ -62,7 +63,7 @@ class BenchMachine final : public Machine {
   static constexpr uint32_t kNoInput = 0xFFFFFFFF;
   static constexpr uint32_t kKeyInput = benchlink::kKeyInput;
   static constexpr int kForecasts = 4;
-  static constexpr int kHistory = benchlink::kLongestShipment;
+  static constexpr int kHistory = benchlink::kLongestHistory;
   static constexpr int kLongestRound = 8;
   // Waiting for an answer spins this long before sleeping, and up to
   // kAwakeSpinNs while the bench is awake: it answers within microseconds
@@ -80,6 +81,7 @@ class BenchMachine final : public Machine {
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
   void ship(unsigned period = 0);
+  unsigned trace(unsigned period, unsigned marks = 0);
   void waitForBench();
   void publish();
   void publishScreen();
@@ -106,16 +108,24 @@ class BenchMachine final : public Machine {
   uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
   // The last reads, each 1 us after the one before; those answered here
-  // (logged) go to the bench's trace a few at a time (ship()).
+  // (logged) go to the bench's trace a few at a time (trace(), ship()).
   benchlink::TracedRead history_[kHistory];
   // A read as one word, so that two compare at once.
   uint64_t historyWord(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }
   int historyLength_ = 0;  // reads in a row with nothing else between
-  int shippedTo_ = 0;      // those sent to the trace
-  bool newHistory_ = true;  // the next sent do not follow those sent before
-  int64_t unshippedFrom_ = benchlink::kNever;  // the first logged read not sent
-  uint64_t traced_ = 0;       // reads sent to the trace
-  uint64_t tracedTaken_ = 0;  // what the bench had taken of them when last looked at
+  int shippedTo_ = 0;      // those put into the trace
+  bool newHistory_ = true;  // the next put there do not follow those before
+  // The trace: words put there, those the bench has been told of, and what
+  // it had taken when last looked at.
+  uint64_t traced_ = 0, told_ = 0, tracedTaken_ = 0;
+  int64_t firstUntold_ = 0;          // the time of the first word not told of
+  bool untoldStartsHistory_ = false;  // and whether it starts a history
+  int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
+  // How long the bench may go untold of a logged read across delays: in a
+  // run paced by the wall clock, what the world outside sees follows it.
+  static constexpr int64_t kLongestUntold = 10'000'000;
+  static constexpr int64_t kPacedUntold = 1'000'000;
+  const int64_t longestUntold_;
 };
 
 }  // namespace platform
