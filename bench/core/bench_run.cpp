@@ -50,8 +50,15 @@ constexpr int64_t kRunningSpinNs = 1'000'000;
 constexpr uint64_t kRecordBatch = 128;
 constexpr int kRingLookEvery = 128;
 
-// InCached and Repeat are the bench's own, made of the reads a program traced.
-bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && op != Op::InCached && op != Op::Repeat; }
+// Records for the port log alone: those of the reads a program traced, and
+// of the reads the bench answered (InCached, Repeat and Answered are the
+// bench's own).
+bool forPortLogAlone(Op op) {
+  return op == Op::Reads || op == Op::Jump || op == Op::InCached || op == Op::Repeat || op == Op::Answered;
+}
+bool knownOp(Op op) {
+  return op >= Op::Out && op <= Op::Jump && op != Op::InCached && op != Op::Repeat && op != Op::Answered;
+}
 
 constexpr uint32_t kNoPort = 0x10000;
 
@@ -68,7 +75,9 @@ struct BenchRun::Program {
   KeyFeed keys;
 
   std::deque<Record> queued;      // records not yet handled, in time order
+  int queuedActions = 0;          // of those, the ones not for the port log alone
   TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
+  std::deque<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name
   uint64_t readsTaken = 0;        // of its trace
   std::optional<Record> request;  // the question the program waits on
   bool waitingForKeys = false;    // the request is a getch no key has come for yet
@@ -88,6 +97,7 @@ struct BenchRun::Program {
   std::string broken;  // why the program is to be stopped for what it did to the channel
   EndReport end;
   std::vector<Record> scratch;
+  TracedReads::Queue made;  // records made of its trace, before they are queued
 };
 
 BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(std::move(settings)) {
@@ -184,54 +194,76 @@ void BenchRun::take(Program& p) {
     if (broken) {
       p.broken = std::string("broke the bench channel: ") + broken;
       p.request.reset();
-      p.traced.flush(p.queued);
       return;
     }
     p.lastRecordTime = r.time;
-    if (r.op == Op::Reads && !takeTrace(p, r)) {
-      p.broken = "broke the bench channel: a trace that repeats reads it does not have";
-      p.request.reset();
-      p.traced.flush(p.queued);
-      return;
+    if (r.op == Op::Reads) {
+      // The trace's slots are free again once their words are kept here.
+      benchlink::Region& region = p.child->region();
+      for (uint32_t i = 0; i < benchlink::readsTraced(r.arg); ++i)
+        p.traceWords.push_back(region.reads[p.readsTaken++ % benchlink::kTracedReads]);
+      region.readsTaken.store(p.readsTaken, std::memory_order_release);
     }
-    if (r.op == Op::Reads) continue;
-    if (r.op == Op::Jump) {
-      p.traced.jump(r.time, r.port, r.arg, p.queued);
-      continue;
-    }
-    p.traced.flush(p.queued);  // what it read before comes first
     if (benchlink::needsAnswer(r.op)) {
       p.request = r;
       ++p.requests;
     } else {
       p.queued.push_back(r);
-      if (r.op == Op::InLocal && settings_.portLog) p.traced.seen(r.time, r.port, r.value);
+      if (!forPortLogAlone(r.op)) ++p.queuedActions;
     }
   }
 }
 
-// The reads a Reads record names, from the program's trace; false when it
-// repeats reads the history does not have.
+// Queues what was made of the program's trace first, before the rest.
+void BenchRun::queueMadeFirst(Program& p) {
+  p.queued.insert(p.queued.begin(), p.made.begin(), p.made.end());
+  p.made.clear();
+}
+
+// A record that logs an access of `p` comes after the reads it holds back:
+// true when those are queued first, `r` after them.
+bool BenchRun::heldComeFirst(Program& p, const Record& r) {
+  if (p.traced.heldFrom() == kNever) return false;
+  p.traced.flush(p.made);
+  p.made.push_back(r);
+  if (!forPortLogAlone(r.op)) ++p.queuedActions;
+  queueMadeFirst(p);
+  return true;
+}
+
+// The reads a Reads record names, from the program's trace, made into
+// records for the port log; false when it repeats reads the history does
+// not have.
 bool BenchRun::takeTrace(Program& p, const Record& r) {
-  benchlink::Region& region = p.child->region();
   if (r.value & benchlink::kNewHistory) p.traced.forget();
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
   Time t = r.time;  // after the last read taken
   for (uint32_t i = 0; i < traced; ++i) {
-    const benchlink::TracedRead read = region.reads[p.readsTaken++ % benchlink::kTracedReads];
+    const benchlink::TracedRead read = p.traceWords.front();
+    p.traceWords.pop_front();
     if (read.input != benchlink::kDelayMark) {
       p.traced.add(read);
       t += benchlink::kPortAccessNs;
       continue;
     }
-    p.traced.catchUp(t, 0, p.queued);
+    p.traced.catchUp(t, 0, p.made);
     p.traced.forget();
     t += read.ms * kMillisecond;
   }
-  region.readsTaken.store(p.readsTaken, std::memory_order_release);
   if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
-  p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.queued);
+  p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.made);
   return true;
+}
+
+// Whether a record of `p` at `t` comes before anything another program may
+// still do.
+bool BenchRun::safeAt(const Program& p, Time t) const {
+  for (auto& q : programs_) {
+    if (q.get() == &p) continue;
+    Time bound = lowerBound(*q);
+    if (bound < t || (bound == t && q->number < p.number)) return false;
+  }
+  return !(paced_ && t > wallNow());
 }
 
 Time BenchRun::lowerBound(const Program& p) const {
@@ -292,47 +324,57 @@ bool BenchRun::handleReady() {
     }
     if (best == nullptr) break;
     if (bestTime >= settings_.until) {
+      if (best->traced.heldFrom() < settings_.until) {  // the reads before the limit are logged
+        best->traced.flush(best->made);
+        queueMadeFirst(*best);
+        continue;
+      }
       stopAt(*best, settings_.until, "time limit");
       handled = true;
       continue;
     }
-    bool safe = true;
-    for (auto& q : programs_) {
-      if (q.get() == best) continue;
-      Time bound = lowerBound(*q);
-      if (bound < bestTime || (bound == bestTime && q->number < best->number)) safe = false;
-    }
-    if (!safe) break;
-    if (paced_ && bestTime > wallNow()) break;
+    if (!safeAt(*best, bestTime)) break;
     // Reads another program traced before this are logged first.
     bool released = false;
     for (auto& q : programs_) {
       Time held = q->traced.heldFrom();
       if (q.get() != best && (held < bestTime || (held == bestTime && q->number < best->number))) {
-        q->traced.flush(q->queued);
+        q->traced.flush(q->made);
+        queueMadeFirst(*q);
         released = true;
       }
     }
     if (released) continue;
 
-    if (!best->queued.empty()) {
+    // A question before which only port log records wait is answered first:
+    // they do not change what it finds.
+    if (best->queued.empty() || (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
+                                 best->request->time < settings_.until && safeAt(*best, best->request->time))) {
+      handle(*best, *best->request);
+    } else {
       Record r = best->queued.front();
       best->queued.pop_front();
+      if (!forPortLogAlone(r.op)) --best->queuedActions;
       handle(*best, r);
-    } else {
-      handle(*best, *best->request);
     }
     handled = true;
   }
   for (auto& p : programs_) {
+    // What it still holds back is logged once all else it did is handled,
+    // when it has stopped sending or reached the time limit.
+    if (!p->ended && p->queued.empty() && !p->request && p->traced.heldFrom() != kNever &&
+        (p->exited || !p->broken.empty() || (p->clock >= settings_.until && p->traced.heldFrom() < settings_.until))) {
+      p->traced.flush(p->queued);
+      handled = true;
+      continue;
+    }
     // A program that broke the channel is stopped once what it did before is handled.
     if (!p->ended && !p->broken.empty() && p->queued.empty()) {
       stopAt(*p, p->lastRecordTime, p->broken);
       handled = true;
     }
     if (!p->ended && !p->exited && p->queued.empty() && !p->request && p->clock >= settings_.until) {
-      if (p->traced.heldFrom() < settings_.until) p->traced.flush(p->queued);  // the reads before the limit count
-      else stopAt(*p, settings_.until, "time limit");
+      stopAt(*p, settings_.until, "time limit");
       handled = true;
     }
     finishIfDone(*p);
@@ -341,6 +383,8 @@ bool BenchRun::handleReady() {
 }
 
 void BenchRun::handle(Program& p, const Record& r) {
+  if (settings_.portLog && (r.op == Op::Out || r.op == Op::InLocal || r.op == Op::Answered) && heldComeFirst(p, r))
+    return;
   p.handled = std::max(p.handled, r.time);
   switch (r.op) {
     case Op::Out:
@@ -356,6 +400,11 @@ void BenchRun::handle(Program& p, const Record& r) {
       if (p.pc->read(r.port, r.time) != r.value && p.broken.empty())
         p.broken = "read a receive queue that the device did not have";
       logAccess(p, r, r.value);
+      if (settings_.portLog) p.traced.seen(r.time, r.port, r.value);
+      return;
+    case Op::Answered:
+      logAccess(p, r, r.value);
+      p.traced.seen(r.time, r.port, r.value);
       return;
     case Op::Repeat:
       // Rounds may reach past the time limit: the port log keeps what came before it.
@@ -385,8 +434,18 @@ void BenchRun::handle(Program& p, const Record& r) {
     case Op::Drain:
       break;
     case Op::Reads:
+      if (!takeTrace(p, r)) {
+        p.broken = "broke the bench channel: a trace that repeats reads it does not have";
+        p.queued.clear();
+        p.queuedActions = 0;
+        p.request.reset();
+      }
+      queueMadeFirst(p);
+      return;
     case Op::Jump:
-      return;  // made into reports as they were taken
+      p.traced.jump(r.time, r.port, r.arg, p.made);
+      queueMadeFirst(p);
+      return;
   }
   p.request.reset();
   p.child->answer(p.requests);
@@ -424,8 +483,8 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   benchlink::Reply& reply = p.child->region().reply;
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
-  logAccess(p, r, reply.value);
-  if (settings_.portLog) p.traced.seen(r.time, r.port, reply.value);
+  // Logged after the records for the port log before it, which may wait.
+  if (settings_.portLog) p.queued.push_back({r.time, 0, r.port, Op::Answered, reply.value});
   reply.count = forecast(p, r.port, r.time, reply.segments, benchlink::kMaxSegments);
   reply.forgetForecasts = sideEffects;
   reply.latch = reply.count > 0 && p.pc->isLatch(r.port);
@@ -557,7 +616,9 @@ void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.child->kill();
   p.exited = true;
   p.queued.clear();
+  p.queuedActions = 0;
   p.traced = {};
+  p.traceWords.clear();
   p.request.reset();
   p.waitingForKeys = false;
   p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};
@@ -572,7 +633,6 @@ void BenchRun::stopNow(Program& p, const std::string& why) {
   Time at = p.waitingForKeys && paced_ ? wallNow() : 0;
   p.child->kill();
   take(p);  // what it appended before it ended
-  p.traced.flush(p.queued);
   p.request.reset();  // a question it can no longer be answered
   p.waitingForKeys = false;
   p.exited = true;
@@ -683,7 +743,6 @@ void BenchRun::sleepUntilWoken(bool someoneRuns) {
 // The program's process has ended: what it appended before is still handled.
 void BenchRun::processEnded(Program& p) {
   take(p);
-  p.traced.flush(p.queued);
   p.exited = true;
   p.request.reset();
 }

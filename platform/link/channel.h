@@ -65,6 +65,7 @@ enum class Op : uint8_t {
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
   Reads,          // reads from `time` on, each 1 us after the one before but across a delay mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
   Jump,           // the clock jumped from `time` over `arg` rounds of the last `port` reads in a row (async)
+  Answered,       // the bench's own: the In it answered, `value` the value read
 };
 
 inline constexpr uint8_t kNewHistory = 1;
