@@ -232,8 +232,8 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
 }
 
 // The reads a Reads record names, from the program's trace, made into
-// records for the port log; false when it repeats reads the history does
-// not have.
+// records for the port log; false when it repeats reads or a segment the
+// trace does not have.
 bool BenchRun::takeTrace(Program& p, const Record& r) {
   if (r.value & benchlink::kNewHistory) p.traced.forget();
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
@@ -241,14 +241,15 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
   for (uint32_t i = 0; i < traced; ++i) {
     const benchlink::TracedRead read = p.traceWords.front();
     p.traceWords.pop_front();
-    if (read.input != benchlink::kDelayMark) {
+    if (read.input == benchlink::kDelayMark) {
+      p.traced.endSegment(t, read.ms, p.made);
+      t += read.ms * kMillisecond;
+    } else if (read.input == benchlink::kRepeatMark) {
+      if (!p.traced.repeatSegments(t, read.ms, p.made)) return false;
+    } else {
       p.traced.add(read);
       t += benchlink::kPortAccessNs;
-      continue;
     }
-    p.traced.catchUp(t, 0, p.made);
-    p.traced.forget();
-    t += read.ms * kMillisecond;
   }
   if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
   p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.made);
@@ -435,7 +436,7 @@ void BenchRun::handle(Program& p, const Record& r) {
       break;
     case Op::Reads:
       if (!takeTrace(p, r)) {
-        p.broken = "broke the bench channel: a trace that repeats reads it does not have";
+        p.broken = "broke the bench channel: a trace that repeats what it does not have";
         p.queued.clear();
         p.queuedActions = 0;
         p.request.reset();

@@ -140,6 +140,46 @@ void TracedReads::jump(Time at, int round, uint32_t rounds, Queue& out) {
   if (reports_.holdsTooLong(at + static_cast<Time>(rounds) * period)) flush(out);
 }
 
+void TracedReads::endSegment(Time end, uint16_t ms, Queue& out) {
+  catchUp(end, 0, out);
+  segmentLength_ = historyLength_ <= kLongestSegment ? historyLength_ : -1;
+  segmentMs_ = ms;
+  std::copy(history_, history_ + std::max(segmentLength_, 0), segment_);
+  forget();
+}
+
+bool TracedReads::repeatSegments(Time& t, uint32_t count, Queue& out) {
+  if (segmentLength_ < 0) return false;
+  const Time span = segmentLength_ * kPortAccessNs + segmentMs_ * kMillisecond;
+  for (uint32_t done = 0; done < count; ++done, t += span) {
+    if (done > 0 && holdSegments(t, count - done, out)) {
+      t += static_cast<Time>(count - done) * span;
+      return true;
+    }
+    for (int i = 0; i < segmentLength_; ++i) add(segment_[i]);
+    catchUp(t + segmentLength_ * kPortAccessNs, 0, out);
+    forget();
+  }
+  return true;
+}
+
+// The held run takes the logged reads of `count` segments from `t` on at
+// once, when they are its next rounds.
+bool TracedReads::holdSegments(Time t, uint32_t count, Queue& out) {
+  int reads = 0;
+  Time first = kNever;
+  for (int i = 0; i < segmentLength_; ++i) {
+    if (segment_[i].input == kKeyInput) continue;
+    if (!segment_[i].logged) return false;
+    if (reads++ == 0) first = t + i * kPortAccessNs;
+  }
+  if (reads == 0) return true;
+  const Time span = segmentLength_ * kPortAccessNs + segmentMs_ * kMillisecond;
+  if (!reports_.holdJump(first, reads, span, count)) return false;
+  if (reports_.holdsTooLong(t + static_cast<Time>(count) * span)) flush(out);
+  return true;
+}
+
 void TracedReads::flush(Queue& out) {
   Record records[ReadReports::kMostRecords];
   int count = reports_.flush(records);

@@ -32,6 +32,12 @@ class TracedReads {
 
   // The program forgot its history: the next read starts a new one.
   void forget() { historyLength_ = reportedTo_ = 0; }
+  // A delay of `ms` ends the history, at `end`: it and the delay are a
+  // segment, reported; the next read starts a new history.
+  void endSegment(Time end, uint16_t ms, Queue& out);
+  // `count` more segments like the last, the first from `t` on, which moves
+  // past them; false when there was none.
+  bool repeatSegments(Time& t, uint32_t count, Queue& out);
   void add(const benchlink::TracedRead& read) {
     history_[static_cast<unsigned>(historyLength_++) % kHistory] = read;
     unreported_ = unreported_ || read.logged;
@@ -65,7 +71,14 @@ class TracedReads {
   void reportOnTheirOwn(Time& t, unsigned end, unsigned reads, Queue& out);
   void reportRead(Time t, uint16_t port, uint8_t value, Queue& out);
 
+  bool holdSegments(Time t, uint32_t count, Queue& out);
+
   ReadReports reports_;
+  // The last segment, when it was short enough to be repeated (-1: none).
+  static constexpr int kLongestSegment = benchlink::kLongestSegment;
+  benchlink::TracedRead segment_[kLongestSegment];
+  int segmentLength_ = -1;
+  uint16_t segmentMs_ = 0;
   benchlink::TracedRead history_[kHistory];
   int historyLength_ = 0;  // reads in a row
   int reportedTo_ = 0;     // those looked at

@@ -163,9 +163,13 @@ enum Flags : uint32_t {
 // A read as the program keeps it: the port (or kKeyInput, a kbhit), the
 // value, and whether the bench leaves it to this trace to log. In the trace,
 // kDelayMark as the input stands for a delay of `ms` milliseconds: the reads
-// after it start a new history.
+// after it start a new history; the reads since the history began and that
+// delay make a segment. kRepeatMark stands for `ms` more segments like the
+// one before it.
 inline constexpr uint32_t kKeyInput = 0x10000;
 inline constexpr uint32_t kDelayMark = 0xFFFFFFFF;
+inline constexpr uint32_t kRepeatMark = 0xFFFFFFFE;
+inline constexpr int kLongestSegment = 8;  // reads of a segment that may repeat
 struct TracedRead {
   uint32_t input;
   uint8_t value;

@@ -107,17 +107,45 @@ void BenchMachine::appendRecord(const benchlink::Record& record) {
 // are only counted.
 void BenchMachine::ship(unsigned period) {
   if (!logReads_) return;
+  traceRepeats();
   const unsigned repeated = trace(period);
-  if (traced_ == told_ && repeated == 0) return;
+  if (traced_ > told_ || repeated > 0) tell(repeated, period);
+}
+
+// A Reads record for the words of the trace the bench has not been told of,
+// then `repeated` reads that repeat the one `period` before them.
+void BenchMachine::tell(unsigned repeated, unsigned period) {
   appendRecord({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(traced_ - told_), repeated),
                 static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
   told_ = traced_;
   untoldFrom_ = benchlink::kNever;
 }
 
-// Puts the history's reads not yet in the trace there, then `marks` more
-// words; returns how many reads at the end were left out, as they repeat the
-// one `period` before them.
+// Room in the trace for `count` more words. The bench's count is looked at
+// only when the trace seems full; what it has not been told of is told
+// before waiting for room, the wait stamped `at`.
+void BenchMachine::makeRoom(uint64_t count, int64_t at) {
+  if (traced_ + count - tracedTaken_ > benchlink::kTracedReads)
+    tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
+  if (traced_ + count - tracedTaken_ <= benchlink::kTracedReads) return;
+  if (traced_ > told_) tell(0, 0);
+  appendRecord({at, 0, 0, Op::Drain, 0});
+  waitForBench();
+  tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
+}
+
+// Puts a word into the trace, the first the bench is not told of at `at`.
+void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool startsHistory) {
+  if (traced_ == told_) {
+    firstUntold_ = at;
+    untoldStartsHistory_ = startsHistory;
+  }
+  region_->reads[traced_++ % benchlink::kTracedReads] = word;
+}
+
+// Puts the history's reads not yet in the trace there, with room for `marks`
+// more words; returns how many reads at the end were left out, as they repeat
+// the one `period` before them.
 unsigned BenchMachine::trace(unsigned period, unsigned marks) {
   const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
   unsigned kept = end;  // the reads from here on repeat the one `period` before them
@@ -126,29 +154,45 @@ unsigned BenchMachine::trace(unsigned period, unsigned marks) {
     while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
     kept = start + period;
   }
-  const uint64_t count = kept - from + marks;
-  // The bench's count is looked at only when the trace seems full; what it
-  // has not been told of is told before waiting for room.
-  if (traced_ + count - tracedTaken_ > benchlink::kTracedReads)
-    tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
-  if (traced_ + count - tracedTaken_ > benchlink::kTracedReads) {
-    if (traced_ > told_) {
-      appendRecord({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(traced_ - told_), 0), 0, Op::Reads,
-                    untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
-      told_ = traced_;
-    }
-    appendRecord({clock_ - int64_t{end - from} * kPortAccessNs, 0, 0, Op::Drain, 0});
-    waitForBench();
-    tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
-  }
-  if (traced_ == told_ && kept > from) {
-    firstUntold_ = clock_ - int64_t{end - from} * kPortAccessNs;
-    untoldStartsHistory_ = newHistory_;
-  }
-  for (unsigned i = from; i < kept; ++i) region_->reads[traced_++ % benchlink::kTracedReads] = history_[i % kHistory];
+  const int64_t first = clock_ - int64_t{end - from} * kPortAccessNs;
+  makeRoom(kept - from + marks, first);
+  for (unsigned i = from; i < kept; ++i)
+    put(history_[i % kHistory], first + int64_t{i - from} * kPortAccessNs, newHistory_ && i == from);
   if (kept > from) newHistory_ = false;
   shippedTo_ = historyLength_;
   return end - kept;
+}
+
+// The segments that repeated the last one whole, as one mark.
+void BenchMachine::traceRepeats() {
+  if (segmentRepeats_ == 0) return;
+  makeRoom(1, repeatsFrom_);
+  put({benchlink::kRepeatMark, 0, false, segmentRepeats_}, repeatsFrom_, true);
+  segmentRepeats_ = 0;
+}
+
+// The reads since the last delay, then the delay, as a segment of the trace.
+// A segment that repeats the one before it whole (the same reads and the
+// same delay, none of them in the trace yet) is only counted.
+void BenchMachine::traceSegment(uint16_t ms) {
+  const int length = historyLength_;
+  const bool whole = shippedTo_ == 0 && length <= kLongestSegment;
+  if (whole && length == lastSegmentLength_ && ms == lastSegmentMs_ && segmentRepeats_ < UINT16_MAX &&
+      std::equal(history_, history_ + length, lastSegment_, [](const auto& a, const auto& b) {
+        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+      })) {
+    if (segmentRepeats_++ == 0) repeatsFrom_ = clock_ - int64_t{length} * kPortAccessNs;
+    return;
+  }
+  traceRepeats();
+  trace(0, 1);
+  lastSegmentLength_ = -1;
+  if (traced_ == told_) return;  // nothing before the delay to tell apart from what follows it
+  put({benchlink::kDelayMark, 0, false, ms}, clock_, false);
+  if (!whole) return;
+  lastSegmentLength_ = length;
+  lastSegmentMs_ = ms;
+  std::copy(history_, history_ + length, lastSegment_);
 }
 
 void BenchMachine::waitForBench() {
@@ -333,10 +377,7 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 // longestUntold_ back.
 void BenchMachine::delay(uint16_t ms) {
   publishScreen();
-  if (logReads_) {
-    trace(0, 1);
-    if (traced_ > told_) region_->reads[traced_++ % benchlink::kTracedReads] = {benchlink::kDelayMark, 0, false, ms};
-  }
+  if (logReads_) traceSegment(ms);
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
   clock_ += int64_t{ms} * 1'000'000;
@@ -380,6 +421,7 @@ void BenchMachine::forgetHistory() {
   ship();
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
+  lastSegmentLength_ = -1;  // what comes next does not follow a delay
 }
 
 void BenchMachine::jumpOverRounds() {

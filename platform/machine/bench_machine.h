@@ -81,7 +81,12 @@ class BenchMachine final : public Machine {
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   void appendRecord(const benchlink::Record& record);
   void ship(unsigned period = 0);
+  void tell(unsigned repeated, unsigned period);
+  void makeRoom(uint64_t count, int64_t at);
+  void put(const benchlink::TracedRead& word, int64_t at, bool startsHistory);
   unsigned trace(unsigned period, unsigned marks = 0);
+  void traceRepeats();
+  void traceSegment(uint16_t ms);
   void waitForBench();
   void publish();
   void publishScreen();
@@ -126,6 +131,14 @@ class BenchMachine final : public Machine {
   static constexpr int64_t kLongestUntold = 10'000'000;
   static constexpr int64_t kPacedUntold = 1'000'000;
   const int64_t longestUntold_;
+  // The last segment of the trace put there whole (its reads and the delay
+  // after it; -1: none), and the segments since that repeated it.
+  static constexpr int kLongestSegment = benchlink::kLongestSegment;
+  benchlink::TracedRead lastSegment_[kLongestSegment];
+  int lastSegmentLength_ = -1;
+  uint16_t lastSegmentMs_ = 0;
+  uint16_t segmentRepeats_ = 0;
+  int64_t repeatsFrom_ = 0;  // when the first of those started
 };
 
 }  // namespace platform
