@@ -43,10 +43,8 @@ constexpr int64_t kExchangeNs = 1'000'000;
 // while a program runs.
 constexpr int64_t kSpinNs = 20'000;
 constexpr int64_t kRunningSpinNs = 1'000'000;
-// Records taken while a program runs: at least this many at a time (few
-// enough that a request finds little left to do, as a program's traced
-// reads are made into reports when taken), the ring looked at every this
-// many spins.
+// Records taken while a program runs: at least this many at a time, the ring
+// looked at every this many spins.
 constexpr uint64_t kRecordBatch = 128;
 constexpr int kRingLookEvery = 128;
 
@@ -67,6 +65,22 @@ constexpr int kLongestRound = ReadReports::kLongestRound;
 
 }  // namespace
 
+// A program's records not yet handled, in time order: those made of its
+// trace, which come first, then the rest.
+struct RecordQueue {
+  TracedReads::Queue made;
+  std::deque<Record> rest;
+
+  bool empty() const { return made.empty() && rest.empty(); }
+  const Record& front() const { return made.empty() ? rest.front() : made.front(); }
+  void pop_front() { made.empty() ? rest.pop_front() : made.pop_front(); }
+  void push_back(const Record& r) { rest.push_back(r); }
+  void clear() {
+    made.clear();
+    rest.clear();
+  }
+};
+
 struct BenchRun::Program {
   int number;
   std::string name;
@@ -74,7 +88,7 @@ struct BenchRun::Program {
   std::unique_ptr<SimulatedPc> pc;
   KeyFeed keys;
 
-  std::deque<Record> queued;      // records not yet handled, in time order
+  RecordQueue queued;             // records not yet handled, in time order
   int queuedActions = 0;          // of those, the ones not for the port log alone
   TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
   std::deque<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name
@@ -97,7 +111,6 @@ struct BenchRun::Program {
   std::string broken;  // why the program is to be stopped for what it did to the channel
   EndReport end;
   std::vector<Record> scratch;
-  TracedReads::Queue made;  // records made of its trace, before they are queued
 };
 
 BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : settings_(std::move(settings)) {
@@ -214,20 +227,13 @@ void BenchRun::take(Program& p) {
   }
 }
 
-// Queues what was made of the program's trace first, before the rest.
-void BenchRun::queueMadeFirst(Program& p) {
-  p.queued.insert(p.queued.begin(), p.made.begin(), p.made.end());
-  p.made.clear();
-}
-
 // A record that logs an access of `p` comes after the reads it holds back:
 // true when those are queued first, `r` after them.
 bool BenchRun::heldComeFirst(Program& p, const Record& r) {
   if (p.traced.heldFrom() == kNever) return false;
-  p.traced.flush(p.made);
-  p.made.push_back(r);
+  p.traced.flush(p.queued.made);
+  p.queued.rest.push_front(r);  // it came from there, what was made before it having been handled
   if (!forPortLogAlone(r.op)) ++p.queuedActions;
-  queueMadeFirst(p);
   return true;
 }
 
@@ -242,17 +248,17 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
     const benchlink::TracedRead read = p.traceWords.front();
     p.traceWords.pop_front();
     if (read.input == benchlink::kDelayMark) {
-      p.traced.endSegment(t, read.ms, p.made);
+      p.traced.endSegment(t, read.ms, p.queued.made);
       t += read.ms * kMillisecond;
     } else if (read.input == benchlink::kRepeatMark) {
-      if (!p.traced.repeatSegments(t, read.ms, p.made)) return false;
+      if (!p.traced.repeatSegments(t, read.ms, p.queued.made)) return false;
     } else {
       p.traced.add(read);
       t += benchlink::kPortAccessNs;
     }
   }
   if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
-  p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.made);
+  p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.queued.made);
   return true;
 }
 
@@ -326,8 +332,7 @@ bool BenchRun::handleReady() {
     if (best == nullptr) break;
     if (bestTime >= settings_.until) {
       if (best->traced.heldFrom() < settings_.until) {  // the reads before the limit are logged
-        best->traced.flush(best->made);
-        queueMadeFirst(*best);
+        best->traced.flush(best->queued.made);
         continue;
       }
       stopAt(*best, settings_.until, "time limit");
@@ -340,8 +345,7 @@ bool BenchRun::handleReady() {
     for (auto& q : programs_) {
       Time held = q->traced.heldFrom();
       if (q.get() != best && (held < bestTime || (held == bestTime && q->number < best->number))) {
-        q->traced.flush(q->made);
-        queueMadeFirst(*q);
+        q->traced.flush(q->queued.made);
         released = true;
       }
     }
@@ -365,7 +369,7 @@ bool BenchRun::handleReady() {
     // when it has stopped sending or reached the time limit.
     if (!p->ended && p->queued.empty() && !p->request && p->traced.heldFrom() != kNever &&
         (p->exited || !p->broken.empty() || (p->clock >= settings_.until && p->traced.heldFrom() < settings_.until))) {
-      p->traced.flush(p->queued);
+      p->traced.flush(p->queued.made);
       handled = true;
       continue;
     }
@@ -441,11 +445,9 @@ void BenchRun::handle(Program& p, const Record& r) {
         p.queuedActions = 0;
         p.request.reset();
       }
-      queueMadeFirst(p);
       return;
     case Op::Jump:
-      p.traced.jump(r.time, r.port, r.arg, p.made);
-      queueMadeFirst(p);
+      p.traced.jump(r.time, r.port, r.arg, p.queued.made);
       return;
   }
   p.request.reset();

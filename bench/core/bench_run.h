@@ -118,7 +118,6 @@ class BenchRun {
   void gather();
   void take(Program& p);
   bool takeTrace(Program& p, const benchlink::Record& r);
-  void queueMadeFirst(Program& p);
   bool heldComeFirst(Program& p, const benchlink::Record& r);
   bool safeAt(const Program& p, Time t) const;
   void takeWakes(Program& p);
