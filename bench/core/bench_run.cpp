@@ -91,7 +91,8 @@ struct BenchRun::Program {
   RecordQueue queued;             // records not yet handled, in time order
   int queuedActions = 0;          // of those, the ones not for the port log alone
   TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
-  std::deque<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name
+  std::vector<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name,
+  size_t traceWordsUsed = 0;                       // of which these are made into records
   uint64_t readsTaken = 0;        // of its trace
   std::optional<Record> request;  // the question the program waits on
   bool waitingForKeys = false;    // the request is a getch no key has come for yet
@@ -245,8 +246,7 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
   Time t = r.time;  // after the last read taken
   for (uint32_t i = 0; i < traced; ++i) {
-    const benchlink::TracedRead read = p.traceWords.front();
-    p.traceWords.pop_front();
+    const benchlink::TracedRead read = p.traceWords[p.traceWordsUsed++];
     if (read.input == benchlink::kDelayMark) {
       p.traced.endSegment(t, read.ms, p.queued.made);
       t += read.ms * kMillisecond;
@@ -256,6 +256,14 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
       p.traced.add(read);
       t += benchlink::kPortAccessNs;
     }
+  }
+  // The words used are dropped once they are most of what is kept.
+  if (p.traceWordsUsed == p.traceWords.size()) {
+    p.traceWords.clear();
+    p.traceWordsUsed = 0;
+  } else if (p.traceWordsUsed > 4096 && 2 * p.traceWordsUsed > p.traceWords.size()) {
+    p.traceWords.erase(p.traceWords.begin(), p.traceWords.begin() + static_cast<long>(p.traceWordsUsed));
+    p.traceWordsUsed = 0;
   }
   if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
   p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.queued.made);
@@ -622,6 +630,7 @@ void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.queuedActions = 0;
   p.traced = {};
   p.traceWords.clear();
+  p.traceWordsUsed = 0;
   p.request.reset();
   p.waitingForKeys = false;
   p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};

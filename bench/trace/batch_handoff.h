@@ -14,7 +14,7 @@
 namespace bench {
 
 template <class T>
-class BatchHandoff {
+class alignas(64) BatchHandoff {
  public:
   BatchHandoff(size_t batch, size_t waiting) : batch_(batch), waiting_(waiting) { filling_.reserve(batch); }
 
@@ -64,10 +64,12 @@ class BatchHandoff {
     changed_.notify_all();
   }
 
-  const size_t batch_, waiting_;
+  // The producer's fields and those both sides take turns at lie on cache
+  // lines of their own.
+  alignas(64) const size_t batch_, waiting_;
   std::vector<T> filling_;  // the producer's
 
-  std::mutex mutex_;
+  alignas(64) std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<T>> handed_;
   std::vector<std::vector<T>> emptied_;

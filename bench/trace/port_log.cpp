@@ -97,12 +97,11 @@ void PortLog::putReady() {
         boundWaits = p < first;
       }
     }
-    std::deque<LogLine>& lines = programs_[first].lines;
+    std::vector<LogLine>& lines = programs_[first].lines;
     size_t given = 0;
-    for (; !lines.empty() && (lines.front().t < bound || (lines.front().t == bound && !boundWaits)); ++given) {
-      lines_.add({first + 1, lines.front()});
-      lines.pop_front();
-    }
+    for (; given < lines.size() && (lines[given].t < bound || (lines[given].t == bound && !boundWaits)); ++given)
+      lines_.add({first + 1, lines[given]});
+    lines.erase(lines.begin(), lines.begin() + static_cast<long>(given));
     if (given == 0) return;
   }
 }

@@ -24,7 +24,7 @@
 
 namespace bench {
 
-class PortLog {
+class alignas(64) PortLog {
  public:
   // Nothing at `until` or after it happened (the run's time limit).
   explicit PortLog(std::ostream& out, Time until = kNever);
@@ -67,6 +67,8 @@ class PortLog {
   void writeLines();
   void put(const Line& l);
 
+  // Each thread's own fields lie on cache lines of their own, so that one
+  // thread's writes do not take another's lines away.
   std::ostream& out_;
   BatchHandoff<Access> accesses_;  // from the bench to the folding
   BatchHandoff<Line> lines_;       // from the folding to the writing
@@ -74,12 +76,12 @@ class PortLog {
   std::thread writer_;
 
   // The folding's side.
-  const Time until_;
+  alignas(64) const Time until_;
   std::vector<ReadFolder> programs_;
   Time now_ = 0;  // the latest time given: nothing earlier comes any more
 
   // The writing's side.
-  RecordText text_{out_};
+  alignas(64) RecordText text_{out_};
 };
 
 }  // namespace bench

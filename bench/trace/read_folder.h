@@ -19,7 +19,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "core/time.h"
@@ -62,7 +61,7 @@ class ReadFolder {
   // The earliest time a line not yet in `lines` may have (kNever: none).
   Time openFrom() const;
 
-  std::deque<LogLine> lines;  // finished, in time order
+  std::vector<LogLine> lines;  // finished, in time order
 
  private:
   static constexpr uint32_t kAllLengths = ((2u << kLongestRound) - 1) & ~1u;
