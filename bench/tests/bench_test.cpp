@@ -84,6 +84,31 @@ TEST(BenchRun, AProgramFloodingTheChannelIsStopped) {
   EXPECT_EQ(run.portLog(), std::vector<std::string>{"0 1 out 80 56"});
 }
 
+// A record the bench does not take from a program stops it, after what it
+// did before: with and without a port log, whose making the trace feeds.
+TEST(BenchRun, AProgramForgingARecordIsStopped) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"bench-own", "an unknown request"},
+      {"too-many-reads", "a trace of more reads than it keeps"},
+      {"repeat-of-nothing", "a trace that repeats what it does not have"},
+      {"jump-over-nothing", "a jump over rounds it cannot have"},
+  };
+  for (auto [forged, why] : cases)
+    for (bool records : {true, false}) {
+      auto run = runBench({testProgram("forger")}, {{"forge.txt", forged}}, records);
+      ASSERT_EQ(run.status, 0) << forged << ": " << run.errors;
+      std::string stopped = std::string("broke the bench channel: ") + why;
+      if (!records) {
+        EXPECT_NE((run.output + run.errors).find(stopped), std::string::npos) << run.output << run.errors;
+        continue;
+      }
+      auto program = run.program();
+      EXPECT_EQ(program["how"], "stopped") << forged;
+      EXPECT_EQ(program["why"], stopped) << forged;
+      EXPECT_EQ(run.portLog(), std::vector<std::string>{"0 1 out 80 42"}) << forged;
+    }
+}
+
 TEST(BenchRun, TheSameRunTwiceGivesTheSameRecords) {
   std::map<std::string, std::string> files = {
       {"frames.txt", "a5 07 badparity:3c high=3us low=7us 00 bits:1101 badstop:81 pause=1ms ff"},
