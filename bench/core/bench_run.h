@@ -9,9 +9,10 @@
 //   earlier one: each program's lower bound is its pending request, its
 //   oldest unhandled record, or its published clock.
 // - The reads a program answered itself come as its trace of them, made
-//   into the port log's records as they are taken (TracedReads). Those held
-//   back are handed on before any record of another program that comes
-//   after them.
+//   into the port log's records in time order with its other records
+//   (TracedReads); a question is answered before records that wait ahead of
+//   it for the port log alone. Reads held back are handed on before any
+//   record of another program that comes after them.
 // - A read is answered with a forecast up to the horizon: the time limit
 //   (unless it is only a safeguard), and, when interactive, a little ahead of
 //   the wall clock.
