@@ -48,15 +48,12 @@ constexpr int64_t kRunningSpinNs = 1'000'000;
 constexpr uint64_t kRecordBatch = 128;
 constexpr int kRingLookEvery = 128;
 
-// Records for the port log alone: those of the reads a program traced, and
-// of the reads the bench answered (InCached, Repeat and Answered are the
-// bench's own).
-bool forPortLogAlone(Op op) {
-  return op == Op::Reads || op == Op::Jump || op == Op::InCached || op == Op::Repeat || op == Op::Answered;
-}
-bool knownOp(Op op) {
-  return op >= Op::Out && op <= Op::Jump && op != Op::InCached && op != Op::Repeat && op != Op::Answered;
-}
+// The bench's own records, which a program never sends: those it makes of
+// a program's trace and of the reads it answered.
+bool benchOwn(Op op) { return op == Op::InCached || op == Op::Repeat || op == Op::Answered; }
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && !benchOwn(op); }
+// Records for the port log alone: the trace and what is made of it.
+bool forPortLogAlone(Op op) { return benchOwn(op) || op == Op::Reads || op == Op::Jump; }
 
 constexpr uint32_t kNoPort = 0x10000;
 

@@ -60,8 +60,7 @@ void TracedReads::catchUp(Time end, unsigned period, Queue& out) {
 bool TracedReads::startRoundBehind(Time& t, unsigned period, Queue& out) {
   const auto from = static_cast<unsigned>(reportedTo_), end = static_cast<unsigned>(historyLength_);
   if (end - from < 2 * period) return false;
-  unsigned start = end - period;  // of the reads that repeat
-  while (start > from && word(start - 1) == word(start - 1 + period)) --start;
+  const unsigned start = benchlink::repeatingFrom(history_, from, end, period) - period;  // of the reads that repeat
   if (end - start < 2 * period) return false;
   for (unsigned i = from; i < start + period; ++i)
     if (!history_[i % kHistory].logged) return false;
@@ -150,7 +149,7 @@ void TracedReads::endSegment(Time end, uint16_t ms, Queue& out) {
 
 bool TracedReads::repeatSegments(Time& t, uint32_t count, Queue& out) {
   if (segmentLength_ < 0) return false;
-  const Time span = segmentLength_ * kPortAccessNs + segmentMs_ * kMillisecond;
+  const Time span = segmentSpan();
   for (uint32_t done = 0; done < count; ++done, t += span) {
     if (done > 0 && holdSegments(t, count - done, out)) {
       t += static_cast<Time>(count - done) * span;
@@ -174,9 +173,8 @@ bool TracedReads::holdSegments(Time t, uint32_t count, Queue& out) {
     if (reads++ == 0) first = t + i * kPortAccessNs;
   }
   if (reads == 0) return true;
-  const Time span = segmentLength_ * kPortAccessNs + segmentMs_ * kMillisecond;
-  if (!reports_.holdJump(first, reads, span, count)) return false;
-  if (reports_.holdsTooLong(t + static_cast<Time>(count) * span)) flush(out);
+  if (!reports_.holdJump(first, reads, segmentSpan(), count)) return false;
+  if (reports_.holdsTooLong(t + static_cast<Time>(count) * segmentSpan())) flush(out);
   return true;
 }
 

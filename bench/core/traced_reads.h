@@ -18,7 +18,6 @@
 //   twice whole; the reads before it are reported on their own.
 // - Records go to the caller's queue in time order; held reads when they
 //   may be held no longer, and when the caller flushes them.
-#include <bit>
 #include <deque>
 
 #include "core/read_reports.h"
@@ -65,7 +64,8 @@ class TracedReads {
   static constexpr int kHistory = benchlink::kLongestHistory;
   static constexpr int kLongestRound = ReadReports::kLongestRound;
 
-  uint64_t word(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }
+  uint64_t word(unsigned i) const { return benchlink::word(history_[i % kHistory]); }
+  Time segmentSpan() const { return segmentLength_ * benchlink::kPortAccessNs + segmentMs_ * kMillisecond; }
   bool startRoundBehind(Time& t, unsigned period, Queue& out);
   bool startRoundAhead(Time& t, Queue& out);
   void reportOnTheirOwn(Time& t, unsigned end, unsigned reads, Queue& out);

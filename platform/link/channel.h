@@ -38,6 +38,7 @@
 //   few free waits, as for a full ring of records. The screen the program
 //   draws on lives here too, so that the bench has it after a crash.
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 #include "console/screen.h"
@@ -177,7 +178,20 @@ struct TracedRead {
   uint16_t ms = 0;
 };
 inline constexpr uint64_t kTracedReads = 1 << 15;
-inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep
+inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep, as a ring
+
+// A traced read as one word, so that two compare at once.
+inline uint64_t word(const TracedRead& r) { return std::bit_cast<uint64_t>(r); }
+// Of a history's reads from..end (a ring of kLongestHistory), at least
+// `period` of them: the first from which on each read repeats the one
+// `period` before it, no earlier than from + period.
+inline unsigned repeatingFrom(const TracedRead* history, unsigned from, unsigned end, unsigned period) {
+  unsigned start = end - period;
+  while (start > from &&
+         word(history[(start - 1) % kLongestHistory]) == word(history[(start - 1 + period) % kLongestHistory]))
+    --start;
+  return start + period;
+}
 
 inline constexpr uint64_t kRingRecords = 1 << 16;
 inline constexpr uint64_t kSnapshots = 256;

@@ -148,12 +148,8 @@ void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool start
 // the one `period` before them.
 unsigned BenchMachine::trace(unsigned period, unsigned marks) {
   const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
-  unsigned kept = end;  // the reads from here on repeat the one `period` before them
-  if (period > 0 && end - from >= period) {
-    unsigned start = end - period;
-    while (start > from && historyWord(start - 1) == historyWord(start - 1 + period)) --start;
-    kept = start + period;
-  }
+  // The reads from `kept` on repeat the one `period` before them.
+  const unsigned kept = period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
   const int64_t first = clock_ - int64_t{end - from} * kPortAccessNs;
   makeRoom(kept - from + marks, first);
   for (unsigned i = from; i < kept; ++i)
@@ -178,9 +174,8 @@ void BenchMachine::traceSegment(uint16_t ms) {
   const int length = historyLength_;
   const bool whole = shippedTo_ == 0 && length <= kLongestSegment;
   if (whole && length == lastSegmentLength_ && ms == lastSegmentMs_ && segmentRepeats_ < UINT16_MAX &&
-      std::equal(history_, history_ + length, lastSegment_, [](const auto& a, const auto& b) {
-        return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-      })) {
+      std::equal(history_, history_ + length, lastSegment_,
+                 [](const auto& a, const auto& b) { return benchlink::word(a) == benchlink::word(b); })) {
     if (segmentRepeats_++ == 0) repeatsFrom_ = clock_ - int64_t{length} * kPortAccessNs;
     return;
   }

@@ -25,7 +25,6 @@
 //   for; so do the jumps. Across a delay the bench is told of them later, a
 //   few rounds of a poll loop at a time. It is told no later a clock than
 //   the first read answered here that it has not been told of.
-#include <bit>
 #include <cstdint>
 
 #include "link/channel.h"
@@ -115,8 +114,6 @@ class BenchMachine final : public Machine {
   // The last reads, each 1 us after the one before; those answered here
   // (logged) go to the bench's trace a few at a time (trace(), ship()).
   benchlink::TracedRead history_[kHistory];
-  // A read as one word, so that two compare at once.
-  uint64_t historyWord(unsigned i) const { return std::bit_cast<uint64_t>(history_[i % kHistory]); }
   int historyLength_ = 0;  // reads in a row with nothing else between
   int shippedTo_ = 0;      // those put into the trace
   bool newHistory_ = true;  // the next put there do not follow those before
