@@ -182,6 +182,12 @@ inline constexpr int kLongestHistory = 64;  // reads in a row that both sides ke
 
 // A traced read as one word, so that two compare at once.
 inline uint64_t word(const TracedRead& r) { return std::bit_cast<uint64_t>(r); }
+// A traced read made as one word, so that it is stored whole: loading it as
+// a word right after then takes it from that one store rather than waiting
+// until several have reached the cache.
+inline TracedRead tracedRead(uint32_t input, uint8_t value, bool logged) {
+  return std::bit_cast<TracedRead>(input | uint64_t{value} << 32 | uint64_t{logged} << 40);
+}
 // Of a history's reads from..end (a ring of kLongestHistory), at least
 // `period` of them: the first from which on each read repeats the one
 // `period` before it, no earlier than from + period.

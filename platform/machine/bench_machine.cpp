@@ -35,14 +35,19 @@ BenchMachine::BenchMachine(benchlink::Region* region, int socket)
       socket_(socket),
       logReads_(region->flags & benchlink::kLogCachedReads),
       longestUntold_(region->flags & benchlink::kPaced ? kPacedUntold : kLongestUntold) {
-  clock_ = region_->clock.load(std::memory_order_relaxed);
+  clock_ = published_ = region_->clock.load(std::memory_order_relaxed);
+  head_ = region_->head.load(std::memory_order_relaxed);
   shown_ = region_->screen.state();
 }
 
 // Reads for the port log the bench has not been told of: it is told no
-// later a clock than the first of them.
+// later a clock than the first of them. The clock's cache line is written
+// only when the clock moved, as each write waits for the bench to give it up.
 void BenchMachine::publish() {
-  region_->clock.store(std::min(clock_, untoldFrom_), std::memory_order_release);
+  const int64_t clock = std::min(clock_, untoldFrom_);
+  if (clock == published_) return;
+  published_ = clock;
+  region_->clock.store(clock, std::memory_order_release);
 }
 
 // Called before every step that takes time or waits: a screen changed since
@@ -85,20 +90,18 @@ void BenchMachine::append(Op op, uint16_t port, uint8_t value, uint32_t arg) {
   appendRecord({clock_, arg, port, op, value});
 }
 
-void BenchMachine::appendRecord(const benchlink::Record& record) {
-  uint64_t head = region_->head.load(std::memory_order_relaxed);
+void BenchMachine::appendRecord(benchlink::Record record) {
   // The last free slot is for the Drain request that waits for room. The
   // bench's count is looked at only when the ring seems full.
-  if (head - tail_ >= benchlink::kRingRecords - 1) tail_ = region_->tail.load(std::memory_order_acquire);
-  if (head - tail_ >= benchlink::kRingRecords - 1) {
-    region_->ring[head % benchlink::kRingRecords] = {record.time, 0, 0, Op::Drain, 0};
-    region_->head.store(head + 1, std::memory_order_release);
+  if (head_ - tail_ >= benchlink::kRingRecords - 1) tail_ = region_->tail.load(std::memory_order_acquire);
+  if (head_ - tail_ >= benchlink::kRingRecords - 1) {
+    region_->ring[head_ % benchlink::kRingRecords] = {record.time, 0, 0, Op::Drain, 0};
+    region_->head.store(++head_, std::memory_order_release);
     waitForBench();
     tail_ = region_->tail.load(std::memory_order_acquire);
-    head = region_->head.load(std::memory_order_relaxed);
   }
-  region_->ring[head % benchlink::kRingRecords] = record;
-  region_->head.store(head + 1, std::memory_order_release);
+  region_->ring[head_ % benchlink::kRingRecords] = record;
+  region_->head.store(++head_, std::memory_order_release);
 }
 
 // Puts the reads kept since the last time into the bench's trace and tells
@@ -406,7 +409,7 @@ void BenchMachine::recordEnd(EndHow how, int status) {
 // of up to kLongestRound reads with the same values, the clock skips whole
 // rounds, up to the first moment at which one of those inputs may change.
 void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
-  history_[historyLength_ % kHistory] = {input, value, logged};
+  history_[historyLength_ % kHistory] = benchlink::tracedRead(input, value, logged);
   if (logged && untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_ - kPortAccessNs;
   ++historyLength_;
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();

@@ -78,7 +78,9 @@ class BenchMachine final : public Machine {
   uint8_t keepForecasts(uint32_t input, const benchlink::Reply& reply);
   uint8_t ask(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
-  void appendRecord(const benchlink::Record& record);
+  // By value: a record built field by field and loaded whole right after
+  // would wait until each of its stores had reached the cache.
+  void appendRecord(benchlink::Record record);
   void ship(unsigned period = 0);
   void tell(unsigned repeated, unsigned period);
   void makeRoom(uint64_t count, int64_t at);
@@ -98,6 +100,7 @@ class BenchMachine final : public Machine {
   benchlink::Region* region_;
   int socket_;
   int64_t clock_ = 0;
+  int64_t published_ = 0;  // the clock the bench was last given
   bool logReads_;
   Forecast forecasts_[kForecasts];
   benchlink::ReceiveQueue queue_;
@@ -108,6 +111,9 @@ class BenchMachine final : public Machine {
   Screen::State shown_{};       // the state the last snapshot gave
   uint64_t snapshots_ = 0;      // snapshots sent
   uint64_t snapshotRows_ = 0;   // and their rows
+  // Records appended. The shared count is only written: the bench reads its
+  // cache line all the time, and loading from it would wait for the line.
+  uint64_t head_ = 0;
   // What the bench had taken when last looked at: looking takes its cache line.
   uint64_t tail_ = 0, snapshotsTaken_ = 0, rowsTaken_ = 0;
 
