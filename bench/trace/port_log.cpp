@@ -41,7 +41,7 @@ void PortLog::stopWriting() {
 void PortLog::finish() { stopWriting(); }
 
 void PortLog::fold() {
-  std::vector<Access> batch;
+  BatchHandoff<Access>::Batch batch;
   while (accesses_.take(batch))
     for (const Access& a : batch) apply(a);
   for (ReadFolder& f : programs_) f.finish();
@@ -51,7 +51,7 @@ void PortLog::fold() {
 }
 
 void PortLog::apply(const Access& a) {
-  if (a.program > static_cast<int>(programs_.size())) programs_.resize(a.program);
+  while (a.program > static_cast<int>(programs_.size())) programs_.emplace_back(static_cast<uint16_t>(programs_.size() + 1));
   now_ = std::max(now_, a.t);
   for (ReadFolder& f : programs_) f.settle(now_);
   ReadFolder& folder = programs_[a.program - 1];
@@ -76,7 +76,7 @@ void PortLog::apply(const Access& a) {
 // all of its lines.
 void PortLog::putReady() {
   if (programs_.size() == 1) {
-    for (const LogLine& line : programs_[0].lines) lines_.add({1, line});
+    for (const LogLine& line : programs_[0].lines) lines_.add(line);
     programs_[0].lines.clear();
     return;
   }
@@ -100,23 +100,22 @@ void PortLog::putReady() {
     std::vector<LogLine>& lines = programs_[first].lines;
     size_t given = 0;
     for (; given < lines.size() && (lines[given].t < bound || (lines[given].t == bound && !boundWaits)); ++given)
-      lines_.add({first + 1, lines[given]});
+      lines_.add(lines[given]);
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(given));
     if (given == 0) return;
   }
 }
 
 void PortLog::writeLines() {
-  std::vector<Line> batch;
+  BatchHandoff<LogLine>::Batch batch;
   while (lines_.take(batch))
-    for (const Line& l : batch) put(l);
+    for (const LogLine& line : batch) put(line);
   text_.flush();
   out_.flush();
 }
 
-void PortLog::put(const Line& l) {
-  const LogLine& line = l.line;
-  text_.micros(line.t, true).character(' ').decimal(static_cast<uint64_t>(l.program));
+void PortLog::put(const LogLine& line) {
+  text_.micros(line.t, true).character(' ').decimal(line.program);
   switch (line.kind) {
     case LogLine::Kind::In:
     case LogLine::Kind::Out:

@@ -55,23 +55,18 @@ class alignas(64) PortLog {
     uint64_t rounds;
   };
 
-  struct Line {
-    int program;
-    LogLine line;
-  };
-
   void stopWriting();
   void fold();
   void apply(const Access& a);
   void putReady();
   void writeLines();
-  void put(const Line& l);
+  void put(const LogLine& line);
 
   // Each thread's own fields lie on cache lines of their own, so that one
   // thread's writes do not take another's lines away.
   std::ostream& out_;
   BatchHandoff<Access> accesses_;  // from the bench to the folding
-  BatchHandoff<Line> lines_;       // from the folding to the writing
+  BatchHandoff<LogLine> lines_;    // from the folding to the writing
   std::thread folder_;
   std::thread writer_;
 

@@ -11,11 +11,11 @@ namespace {
 // on with it.
 constexpr size_t kLookahead = 3 * ReadFolder::kLongestRound;
 
-bool same(const PortRead& a, const PortRead& b) { return a.port == b.port && a.value == b.value; }
-
-LogLine shown(const PortRead& r) { return {LogLine::Kind::In, r.t, r.port, r.value}; }
+bool same(const PortRead& a, const PortRead& b) { return a.access == b.access; }
 
 }  // namespace
+
+LogLine ReadFolder::shown(const PortRead& r) const { return {LogLine::Kind::In, program_, r.t, r.port(), r.value()}; }
 
 void ReadFolder::remember(PortRead r) {
   recent_[readCount_++ % kLongestRound] = r;
@@ -35,7 +35,7 @@ void ReadFolder::read(PortRead r) {
 void ReadFolder::write(Time t, uint16_t port, uint8_t value) {
   flush();
   readCount_ = 0;
-  lines.push_back({LogLine::Kind::Out, t, port, value});
+  lines.push_back({LogLine::Kind::Out, program_, t, port, value});
 }
 
 bool ReadFolder::runRepeats(int reads, Time period) const {
@@ -50,7 +50,9 @@ void ReadFolder::repeat(int reads, Time period, uint64_t rounds, int partial, Ti
   PortRead source[kLongestRound];
   for (int i = 0; i < reads; ++i) source[i] = recent_[(readCount_ - reads + i) % kLongestRound];
   auto copyOf = [&](int i, uint64_t copy) {
-    return PortRead{source[i].t + static_cast<Time>(copy + 1) * period, source[i].port, source[i].value};
+    PortRead r = source[i];
+    r.t += static_cast<Time>(copy + 1) * period;
+    return r;
   };
   // The whole rounds whose last read comes before `before`, then the reads
   // of the next one that do.
@@ -127,7 +129,7 @@ void ReadFolder::completeRounds(uint64_t rounds) {
 
 void ReadFolder::closeLine() {
   if (run_.lineRounds == 0) return;
-  lines.push_back({LogLine::Kind::Repeats, run_.lineStart, 0, 0, static_cast<uint8_t>(run_.reads),
+  lines.push_back({LogLine::Kind::Repeats, program_, run_.lineStart, 0, 0, static_cast<uint8_t>(run_.reads),
                    run_.lineRounds, run_.period});
   run_.lineRounds = 0;
 }
@@ -143,8 +145,9 @@ void ReadFolder::closeRun() {
   closeLine();
   run_.active = false;
   for (int i = 0; i < run_.matched; ++i) {
-    const PortRead& f = run_.first[i];
-    pending_.push_back({run_.roundStart + (f.t - run_.first[0].t), f.port, f.value});
+    PortRead r = run_.first[i];
+    r.t = run_.roundStart + (r.t - run_.first[0].t);
+    pending_.push_back(r);
   }
 }
 

@@ -25,15 +25,23 @@
 
 namespace bench {
 
+// A read's port and value make one word with no padding beside it, so that
+// a read is stored whole and compared as one word: a load that needs parts
+// of several stores still in flight waits until all of them are done.
 struct PortRead {
-  Time t;
-  uint16_t port;
-  uint8_t value;
+  PortRead() = default;
+  PortRead(Time time, uint16_t port, uint8_t value) : t(time), access(port | uint64_t{value} << 16) {}
+  uint16_t port() const { return static_cast<uint16_t>(access); }
+  uint8_t value() const { return static_cast<uint8_t>(access >> 16); }
+
+  Time t = 0;
+  uint64_t access = 0;
 };
 
 struct LogLine {
   enum class Kind : uint8_t { In, Out, Repeats };
   Kind kind;
+  uint16_t program;  // numbered from 1
   Time t;  // for Repeats, the first repeated read
   uint16_t port = 0;
   uint8_t value = 0;
@@ -48,6 +56,7 @@ class ReadFolder {
   static constexpr Time kLongestPeriod = 10 * kMillisecond;
   static constexpr Time kLineSpan = 100 * kMillisecond;
 
+  explicit ReadFolder(uint16_t program) : program_(program) {}
   void read(PortRead r);
   void write(Time t, uint16_t port, uint8_t value);
   // The last `reads` reads happened `rounds` more times, each round `period`
@@ -102,6 +111,7 @@ class ReadFolder {
   size_t covers(size_t len) const;
   void grow(size_t index);
   void regrow(size_t len);
+  LogLine shown(const PortRead& r) const;
   void showFirst();
   void rescan();
   void decide(bool final);
@@ -109,6 +119,7 @@ class ReadFolder {
   void remember(PortRead r);
   bool runRepeats(int reads, Time period) const;
 
+  const uint16_t program_;
   Run run_;
   std::vector<PortRead> pending_;          // reads not yet shown nor in a run
   // Per round length (bit `len`): whether its run reaches all of pending_,

@@ -1,6 +1,8 @@
-// Writes a port, then appends a record of its own making to the bench
-// channel, as a broken or hostile program might; forge.txt in the folder it
-// runs in names it. A record the bench accepts is followed by a read.
+// Appends the record of a port write, then one of its own making to the
+// bench channel, as a broken or hostile program might; forge.txt in the
+// folder it runs in names it. Both go there before the program starts on
+// the platform, which takes the channel from there on. A record the bench
+// accepts is followed by a read.
 #include <sys/mman.h>
 
 #include <cstdio>
@@ -24,8 +26,6 @@ void append(const benchlink::Record& r) {
 }
 
 void main() {
-  platform::outportb(0x80, 0x42);
-  append(forged);
   platform::delay(1);
   platform::inportb(0x379);
 }
@@ -54,5 +54,8 @@ int main() {
   else if (std::strcmp(what, "jump-over-nothing") == 0)
     forger::forged = {at, 100, 0, Op::Jump, 0};
   else return 2;
+  forger::append({0, 0, 0x80, Op::Out, 0x42});
+  forger::append(forger::forged);
+  forger::region->clock.store(benchlink::kPortAccessNs, std::memory_order_release);
   return platform::run(forger::main);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -15,16 +16,17 @@ namespace {
 TEST(BatchHandoff, PassesEveryItemInOrderWithBoundedBatchesWaiting) {
   constexpr int kItems = 10'007;
   constexpr size_t kBatch = 64, kWaiting = 3;
-  BatchHandoff<int> handoff(kBatch, kWaiting);
+  BatchHandoff<int64_t> handoff(kBatch, kWaiting);
   std::atomic<int> added{0};
   std::thread producer([&] {
-    for (int i = 0; i < kItems; ++i) {
+    for (int64_t i = 0; i < kItems; ++i) {
       handoff.add(i);
-      added.store(i + 1);
+      added.store(static_cast<int>(i) + 1);
     }
     handoff.close();
   });
-  std::vector<int> got, batch;
+  std::vector<int64_t> got;
+  BatchHandoff<int64_t>::Batch batch;
   int taken = 0;
   while (handoff.take(batch)) {
     // What the producer has added lies within the batches handed, waiting,
@@ -40,9 +42,9 @@ TEST(BatchHandoff, PassesEveryItemInOrderWithBoundedBatchesWaiting) {
 }
 
 TEST(BatchHandoff, ClosedWithNothingAddedGivesNothing) {
-  BatchHandoff<int> handoff(8, 2);
+  BatchHandoff<int64_t> handoff(8, 2);
   handoff.close();
-  std::vector<int> batch;
+  BatchHandoff<int64_t>::Batch batch;
   EXPECT_FALSE(handoff.take(batch));
 }
 
