@@ -54,6 +54,9 @@ bool benchOwn(Op op) { return op == Op::InCached || op == Op::Repeat || op == Op
 bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && !benchOwn(op); }
 // Records for the port log alone: the trace and what is made of it.
 bool forPortLogAlone(Op op) { return benchOwn(op) || op == Op::Reads || op == Op::Jump; }
+// Records that change nothing a question of the program finds: those for
+// the port log alone, and screens.
+bool leavesAnswers(Op op) { return forPortLogAlone(op) || op == Op::Screen; }
 
 constexpr uint32_t kNoPort = 0x10000;
 
@@ -86,7 +89,7 @@ struct BenchRun::Program {
   KeyFeed keys;
 
   RecordQueue queued;             // records not yet handled, in time order
-  int queuedActions = 0;          // of those, the ones not for the port log alone
+  int queuedActions = 0;          // of those, the ones that may change what a question finds
   TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
   std::vector<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name,
   size_t traceWordsUsed = 0;                       // of which these are made into records
@@ -220,7 +223,7 @@ void BenchRun::take(Program& p) {
       ++p.requests;
     } else {
       p.queued.push_back(r);
-      if (!forPortLogAlone(r.op)) ++p.queuedActions;
+      if (!leavesAnswers(r.op)) ++p.queuedActions;
     }
   }
 }
@@ -231,7 +234,7 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
   if (p.traced.heldFrom() == kNever) return false;
   p.traced.flush(p.queued.made);
   p.queued.rest.push_front(r);  // it came from there, what was made before it having been handled
-  if (!forPortLogAlone(r.op)) ++p.queuedActions;
+  if (!leavesAnswers(r.op)) ++p.queuedActions;
   return true;
 }
 
@@ -356,15 +359,15 @@ bool BenchRun::handleReady() {
     }
     if (released) continue;
 
-    // A question before which only port log records wait is answered first:
-    // they do not change what it finds.
+    // A question before which only port log records and screens wait is
+    // answered first: they do not change what it finds.
     if (best->queued.empty() || (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
                                  best->request->time < settings_.until && safeAt(*best, best->request->time))) {
       handle(*best, *best->request);
     } else {
       Record r = best->queued.front();
       best->queued.pop_front();
-      if (!forPortLogAlone(r.op)) --best->queuedActions;
+      if (!leavesAnswers(r.op)) --best->queuedActions;
       handle(*best, r);
     }
     handled = true;
