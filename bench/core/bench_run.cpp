@@ -54,9 +54,12 @@ bool benchOwn(Op op) { return op == Op::InCached || op == Op::Repeat || op == Op
 bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && !benchOwn(op); }
 // Records for the port log alone: the trace and what is made of it.
 bool forPortLogAlone(Op op) { return benchOwn(op) || op == Op::Reads || op == Op::Jump; }
-// Records that change nothing a question of the program finds: those for
-// the port log alone, and screens.
-bool leavesAnswers(Op op) { return forPortLogAlone(op) || op == Op::Screen; }
+// Records that may change what a question of the program finds: not those
+// for the port log alone, nor screens.
+bool changesAnswers(Op op) { return !forPortLogAlone(op) && op != Op::Screen; }
+// Questions whose answer only tells the program something: unlike a getch
+// or an idle poll, they never end it, so a screen before one may wait.
+bool onlyTells(Op op) { return op == Op::In || op == Op::KeyPoll; }
 
 constexpr uint32_t kNoPort = 0x10000;
 
@@ -90,6 +93,12 @@ struct BenchRun::Program {
 
   RecordQueue queued;             // records not yet handled, in time order
   int queuedActions = 0;          // of those, the ones that may change what a question finds
+  int queuedScreens = 0;          // and the screens
+  // Counts a record into the queue (1) or out of it (-1).
+  void count(Op op, int change) {
+    if (changesAnswers(op)) queuedActions += change;
+    else if (op == Op::Screen) queuedScreens += change;
+  }
   TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
   std::vector<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name,
   size_t traceWordsUsed = 0;                       // of which these are made into records
@@ -223,7 +232,7 @@ void BenchRun::take(Program& p) {
       ++p.requests;
     } else {
       p.queued.push_back(r);
-      if (!leavesAnswers(r.op)) ++p.queuedActions;
+      p.count(r.op, 1);
     }
   }
 }
@@ -234,7 +243,7 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
   if (p.traced.heldFrom() == kNever) return false;
   p.traced.flush(p.queued.made);
   p.queued.rest.push_front(r);  // it came from there, what was made before it having been handled
-  if (!leavesAnswers(r.op)) ++p.queuedActions;
+  p.count(r.op, 1);
   return true;
 }
 
@@ -359,15 +368,18 @@ bool BenchRun::handleReady() {
     }
     if (released) continue;
 
-    // A question before which only port log records and screens wait is
-    // answered first: they do not change what it finds.
-    if (best->queued.empty() || (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
-                                 best->request->time < settings_.until && safeAt(*best, best->request->time))) {
+    // A question before which only port log records wait is answered first:
+    // they do not change what it finds. So is one that only tells the
+    // program something, before screens.
+    if (best->queued.empty() ||
+        (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
+         (best->queuedScreens == 0 || onlyTells(best->request->op)) && best->request->time < settings_.until &&
+         safeAt(*best, best->request->time))) {
       handle(*best, *best->request);
     } else {
       Record r = best->queued.front();
       best->queued.pop_front();
-      if (!leavesAnswers(r.op)) --best->queuedActions;
+      best->count(r.op, -1);
       handle(*best, r);
     }
     handled = true;
@@ -450,7 +462,7 @@ void BenchRun::handle(Program& p, const Record& r) {
       if (!takeTrace(p, r)) {
         p.broken = "broke the bench channel: a trace that repeats what it does not have";
         p.queued.clear();
-        p.queuedActions = 0;
+        p.queuedActions = p.queuedScreens = 0;
         p.request.reset();
       }
       return;
@@ -627,7 +639,7 @@ void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.child->kill();
   p.exited = true;
   p.queued.clear();
-  p.queuedActions = 0;
+  p.queuedActions = p.queuedScreens = 0;
   p.traced = {};
   p.traceWords.clear();
   p.traceWordsUsed = 0;
