@@ -22,8 +22,8 @@
 //   writes its byte only to a sleeper. Round trips between two busy cores
 //   then cost no system call at all. While a program runs, the bench spins
 //   rather than sleeps, and takes the program's records a batch at a time.
-// - The program publishes its clock after every step, so the bench knows how
-//   far it has come without asking.
+// - The program publishes its clock after every step that moves it, so the
+//   bench knows how far it has come without asking.
 // - For the port log, the program traces the reads it answers itself as it
 //   keeps them, in a ring of its own (`reads`), and a Reads record tells
 //   the bench how many came since the last one; the bench makes the log's
