@@ -63,8 +63,7 @@ bool onlyTells(Op op) { return op == Op::In || op == Op::KeyPoll; }
 
 constexpr uint32_t kNoPort = 0x10000;
 
-// The longest round of reads a program's jump goes over.
-constexpr int kLongestRound = ReadReports::kLongestRound;
+constexpr int kLongestRound = benchlink::kLongestRound;
 
 }  // namespace
 

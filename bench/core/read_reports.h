@@ -26,7 +26,7 @@ namespace bench {
 
 class ReadReports {
  public:
-  static constexpr int kLongestRound = 8;
+  static constexpr int kLongestRound = benchlink::kLongestRound;
   static constexpr int64_t kLongestHold = 10'000'000;  // 10 ms of virtual time
 
   // A read at `t` that continues the round while the run may still grow:

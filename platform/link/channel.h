@@ -179,6 +179,7 @@ struct TracedRead {
 };
 inline constexpr uint64_t kTracedReads = 1 << 15;
 inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep, as a ring
+inline constexpr int kLongestRound = 8;     // reads in a round a program's jump goes over
 
 // A traced read as one word, so that two compare at once.
 inline uint64_t word(const TracedRead& r) { return std::bit_cast<uint64_t>(r); }

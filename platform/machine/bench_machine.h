@@ -63,7 +63,7 @@ class BenchMachine final : public Machine {
   static constexpr uint32_t kKeyInput = benchlink::kKeyInput;
   static constexpr int kForecasts = 4;
   static constexpr int kHistory = benchlink::kLongestHistory;
-  static constexpr int kLongestRound = 8;
+  static constexpr int kLongestRound = benchlink::kLongestRound;
   // Waiting for an answer spins this long before sleeping, and up to
   // kAwakeSpinNs while the bench is awake: it answers within microseconds
   // then, and a wake-up costs tens of them.
