@@ -40,6 +40,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "console/screen.h"
 
@@ -191,9 +192,19 @@ inline TracedRead tracedRead(uint32_t input, uint8_t value, bool logged) {
 }
 // Of a history's reads from..end (a ring of kLongestHistory), at least
 // `period` of them: the first from which on each read repeats the one
-// `period` before it, no earlier than from + period.
+// `period` before it, no earlier than from + period. A poll loop's history
+// repeats for most of its length, so it is compared a block of reads at a
+// time where neither block wraps around the ring, then read by read.
 inline unsigned repeatingFrom(const TracedRead* history, unsigned from, unsigned end, unsigned period) {
+  constexpr unsigned kBlock = 8;
   unsigned start = end - period;
+  while (start >= from + kBlock) {
+    const unsigned a = (start - kBlock) % kLongestHistory, b = (start - kBlock + period) % kLongestHistory;
+    if (a > kLongestHistory - kBlock || b > kLongestHistory - kBlock ||
+        std::memcmp(history + a, history + b, kBlock * sizeof(TracedRead)) != 0)
+      break;
+    start -= kBlock;
+  }
   while (start > from &&
          word(history[(start - 1) % kLongestHistory]) == word(history[(start - 1 + period) % kLongestHistory]))
     --start;
