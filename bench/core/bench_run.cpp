@@ -51,9 +51,9 @@ constexpr int kRingLookEvery = 128;
 // The bench's own records, which a program never sends: those it makes of
 // a program's trace and of the reads it answered.
 bool benchOwn(Op op) { return op == Op::InCached || op == Op::Repeat || op == Op::Answered; }
-bool knownOp(Op op) { return op >= Op::Out && op <= Op::Jump && !benchOwn(op); }
+bool knownOp(Op op) { return op >= Op::Out && op <= Op::Reads && !benchOwn(op); }
 // Records for the port log alone: the trace and what is made of it.
-bool forPortLogAlone(Op op) { return benchOwn(op) || op == Op::Reads || op == Op::Jump; }
+bool forPortLogAlone(Op op) { return benchOwn(op) || op == Op::Reads; }
 // Records that may change what a question of the program finds: not those
 // for the port log alone, nor screens.
 bool changesAnswers(Op op) { return !forPortLogAlone(op) && op != Op::Screen; }
@@ -212,7 +212,6 @@ void BenchRun::take(Program& p) {
         (benchlink::readsTraced(r.arg) > benchlink::kTracedReads ||
          benchlink::readsRepeated(r.arg) > static_cast<uint32_t>(benchlink::kLongestHistory) || r.port > kLongestRound))
       broken = "a trace of more reads than it keeps";
-    if (!broken && r.op == Op::Jump && (r.port < 1 || r.port > kLongestRound)) broken = "a jump over rounds it cannot have";
     if (broken) {
       p.broken = std::string("broke the bench channel: ") + broken;
       p.request.reset();
@@ -247,9 +246,10 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
 }
 
 // The reads a Reads record names, from the program's trace, made into
-// records for the port log; false when it repeats reads or a segment the
-// trace does not have.
-bool BenchRun::takeTrace(Program& p, const Record& r) {
+// records for the port log; why not when the trace is broken: it repeats
+// reads or a segment it does not have, or jumps over rounds it cannot have.
+const char* BenchRun::takeTrace(Program& p, const Record& r) {
+  constexpr const char* kRepeatsNothing = "a trace that repeats what it does not have";
   if (r.value & benchlink::kNewHistory) p.traced.forget();
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
   Time t = r.time;  // after the last read taken
@@ -259,7 +259,20 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
       p.traced.endSegment(t, read.ms, p.queued.made);
       t += read.ms * kMillisecond;
     } else if (read.input == benchlink::kRepeatMark) {
-      if (!p.traced.repeatSegments(t, read.ms, p.queued.made)) return false;
+      if (!p.traced.repeatSegments(t, read.ms, p.queued.made)) return kRepeatsNothing;
+    } else if (read.input == benchlink::kJumpMark) {
+      // The reads that repeat the round, then the rounds skipped, which the
+      // next word counts; the reads after them start a new history.
+      const unsigned round = read.value, repeatedReads = read.ms;
+      if (++i == traced || round < 1 || round > kLongestRound) return "a jump over rounds it cannot have";
+      if (repeatedReads > benchlink::kLongestHistory) return "a trace of more reads than it keeps";
+      const uint32_t rounds = p.traceWords[p.traceWordsUsed++].input;
+      if (repeatedReads > 0 && !p.traced.repeat(round, repeatedReads)) return kRepeatsNothing;
+      t += repeatedReads * benchlink::kPortAccessNs;
+      p.traced.catchUp(t, round, p.queued.made);
+      p.traced.jump(t, static_cast<int>(round), rounds, p.queued.made);
+      t += static_cast<Time>(rounds) * round * benchlink::kPortAccessNs;
+      p.traced.forget();
     } else {
       p.traced.add(read);
       t += benchlink::kPortAccessNs;
@@ -273,9 +286,9 @@ bool BenchRun::takeTrace(Program& p, const Record& r) {
     p.traceWords.erase(p.traceWords.begin(), p.traceWords.begin() + static_cast<long>(p.traceWordsUsed));
     p.traceWordsUsed = 0;
   }
-  if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return false;
+  if (repeated > 0 && !p.traced.repeat(r.port, repeated)) return kRepeatsNothing;
   p.traced.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, p.queued.made);
-  return true;
+  return nullptr;
 }
 
 // Whether a record of `p` at `t` comes before anything another program may
@@ -458,15 +471,12 @@ void BenchRun::handle(Program& p, const Record& r) {
     case Op::Drain:
       break;
     case Op::Reads:
-      if (!takeTrace(p, r)) {
-        p.broken = "broke the bench channel: a trace that repeats what it does not have";
+      if (const char* why = takeTrace(p, r)) {
+        p.broken = std::string("broke the bench channel: ") + why;
         p.queued.clear();
         p.queuedActions = p.queuedScreens = 0;
         p.request.reset();
       }
-      return;
-    case Op::Jump:
-      p.traced.jump(r.time, r.port, r.arg, p.queued.made);
       return;
   }
   p.request.reset();

@@ -118,7 +118,7 @@ class BenchRun {
 
   void gather();
   void take(Program& p);
-  bool takeTrace(Program& p, const benchlink::Record& r);
+  const char* takeTrace(Program& p, const benchlink::Record& r);
   bool heldComeFirst(Program& p, const benchlink::Record& r);
   bool safeAt(const Program& p, Time t) const;
   void takeWakes(Program& p);

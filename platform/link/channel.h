@@ -54,7 +54,7 @@ inline constexpr int64_t kNever = INT64_MAX;
 
 enum class Op : uint8_t {
   Out = 1,        // port written (async)
-  // The bench's own records of the reads a program traced (Reads, Jump), never sent by a program:
+  // The bench's own records of the reads a program traced (Reads), never sent by a program:
   InCached,       // port read answered from a forecast; a second one in `arg` (pairedRead)
   Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P)
   In,             // port read the program cannot predict (answer: value, forecast)
@@ -65,8 +65,7 @@ enum class Op : uint8_t {
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
-  Reads,          // reads from `time` on, each 1 us after the one before but across a delay mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
-  Jump,           // the clock jumped from `time` over `arg` rounds of the last `port` reads in a row (async)
+  Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
   Answered,       // the bench's own: the In it answered, `value` the value read
 };
 
@@ -167,10 +166,14 @@ enum Flags : uint32_t {
 // kDelayMark as the input stands for a delay of `ms` milliseconds: the reads
 // after it start a new history; the reads since the history began and that
 // delay make a segment. kRepeatMark stands for `ms` more segments like the
-// one before it.
+// one before it. kJumpMark stands for `ms` reads that each repeat the one
+// `value` before them, after which the clock jumped over rounds of the last
+// `value` reads, as many as the next word's input tells (jumpMark()); the
+// reads after it start a new history.
 inline constexpr uint32_t kKeyInput = 0x10000;
 inline constexpr uint32_t kDelayMark = 0xFFFFFFFF;
 inline constexpr uint32_t kRepeatMark = 0xFFFFFFFE;
+inline constexpr uint32_t kJumpMark = 0xFFFFFFFD;
 inline constexpr int kLongestSegment = 8;  // reads of a segment that may repeat
 struct TracedRead {
   uint32_t input;
@@ -178,6 +181,13 @@ struct TracedRead {
   bool logged;
   uint16_t ms = 0;
 };
+// A jump mark and the word after it, which holds the rounds jumped over.
+struct JumpMark {
+  TracedRead mark, rounds;
+};
+inline JumpMark jumpMark(unsigned round, unsigned repeated, uint32_t rounds) {
+  return {{kJumpMark, static_cast<uint8_t>(round), false, static_cast<uint16_t>(repeated)}, {rounds, 0, false, 0}};
+}
 inline constexpr uint64_t kTracedReads = 1 << 15;
 inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep, as a ring
 inline constexpr int kLongestRound = 8;     // reads in a round a program's jump goes over

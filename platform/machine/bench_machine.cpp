@@ -162,6 +162,22 @@ unsigned BenchMachine::trace(unsigned period, unsigned marks) {
   return end - kept;
 }
 
+// The history's reads not yet in the trace and a mark of the jump over
+// `rounds` rounds of its last `round` reads. The bench is told of them with
+// what follows, once that is due: a poll loop goes to it a stretch at a time.
+void BenchMachine::traceJump(unsigned round, uint32_t rounds) {
+  if (!logReads_) return;
+  traceRepeats();
+  const unsigned repeated = trace(round, 2);
+  const benchlink::JumpMark jump = benchlink::jumpMark(round, repeated, rounds);
+  const int64_t marked = clock_ - int64_t{repeated} * kPortAccessNs;  // the reads repeated come after the words
+  put(jump.mark, marked, false);
+  put(jump.rounds, marked, false);
+  // The rounds skipped hold reads for the port log.
+  if (untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_;
+  if (untoldTooLong() || traced_ - told_ >= kTellWords) tell(0, 0);
+}
+
 // The segments that repeated the last one whole, as one mark.
 void BenchMachine::traceRepeats() {
   if (segmentRepeats_ == 0) return;
@@ -379,7 +395,7 @@ void BenchMachine::delay(uint16_t ms) {
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
   clock_ += int64_t{ms} * 1'000'000;
-  if (untoldFrom_ != benchlink::kNever && clock_ - untoldFrom_ >= longestUntold_) ship();
+  if (untoldTooLong()) ship();
   publish();
 }
 
@@ -417,6 +433,10 @@ void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
 
 void BenchMachine::forgetHistory() {
   ship();
+  startHistory();
+}
+
+void BenchMachine::startHistory() {
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
   lastSegmentLength_ = -1;  // what comes next does not follow a delay
@@ -432,23 +452,22 @@ void BenchMachine::jumpOverRounds() {
       repeats = at(back).input == at(back + round).input && at(back).value == at(back + round).value;
     if (!repeats) continue;
 
-    ship(static_cast<unsigned>(round));
     int64_t end = benchlink::kNever;
     for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
+    const int64_t roundTime = round * kPortAccessNs;
+    const int64_t rounds = end == benchlink::kNever ? 0 : std::min<int64_t>((end - clock_) / roundTime, UINT32_MAX);
+    if (rounds > 0) {
+      traceJump(static_cast<unsigned>(round), static_cast<uint32_t>(rounds));
+      clock_ += rounds * roundTime;
+      startHistory();
+      return;
+    }
+    ship(static_cast<unsigned>(round));
     if (end == benchlink::kNever) {
       // Nothing this loop reads will ever change: tell the bench, which ends
       // the run of this program or answers once something may change.
       append(Op::Idle, static_cast<uint16_t>(round), 0);
       waitForBench();
-      forgetHistory();
-      return;
-    }
-    int64_t roundTime = round * kPortAccessNs;
-    int64_t rounds = (end - clock_) / roundTime;
-    if (rounds > 0) {
-      rounds = std::min<int64_t>(rounds, UINT32_MAX);
-      if (logReads_) appendRecord({clock_, static_cast<uint32_t>(rounds), static_cast<uint16_t>(round), Op::Jump, 0});
-      clock_ += rounds * roundTime;
     }
     forgetHistory();
     return;

@@ -20,11 +20,12 @@
 //   runs out. The jump lands exactly where polling one read at a time would
 //   have, so the run is the same, only faster.
 // - For the port log, the history of the last reads, those answered here
-//   marked, goes to the bench's trace of them a few at a time: before any
-//   other record, when the history is forgotten, and when a jump is looked
-//   for; so do the jumps. Across a delay the bench is told of them later, a
-//   few rounds of a poll loop at a time. It is told no later a clock than
-//   the first read answered here that it has not been told of.
+//   marked, goes to the bench's trace of them a few at a time: when the
+//   history is forgotten and when a jump is looked for, with a mark of each
+//   jump and delay. The bench is told of the trace before any other record,
+//   and across jumps and delays a stretch of a poll loop at a time. It is
+//   told no later a clock than the first read answered here that it has not
+//   been told of.
 #include <cstdint>
 
 #include "link/channel.h"
@@ -87,6 +88,7 @@ class BenchMachine final : public Machine {
   void put(const benchlink::TracedRead& word, int64_t at, bool startsHistory);
   unsigned trace(unsigned period, unsigned marks = 0);
   void traceRepeats();
+  void traceJump(unsigned round, uint32_t rounds);
   void traceSegment(uint16_t ms);
   void waitForBench();
   void publish();
@@ -94,6 +96,7 @@ class BenchMachine final : public Machine {
 
   void noteRead(uint32_t input, uint8_t value, bool logged);
   void forgetHistory();
+  void startHistory();  // forgetHistory() once the history is in the trace
   void jumpOverRounds();
   int64_t forecastEnd(uint32_t input) const;
 
@@ -129,11 +132,16 @@ class BenchMachine final : public Machine {
   int64_t firstUntold_ = 0;          // the time of the first word not told of
   bool untoldStartsHistory_ = false;  // and whether it starts a history
   int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
-  // How long the bench may go untold of a logged read across delays: in a
-  // run paced by the wall clock, what the world outside sees follows it.
+  // How long the bench may go untold of a logged read across jumps and
+  // delays: in a run paced by the wall clock, what the world outside sees
+  // follows it.
   static constexpr int64_t kLongestUntold = 10'000'000;
   static constexpr int64_t kPacedUntold = 1'000'000;
   const int64_t longestUntold_;
+  bool untoldTooLong() const { return untoldFrom_ != benchlink::kNever && clock_ - untoldFrom_ >= longestUntold_; }
+  // Nor does it go untold of more words than this, so that it takes them
+  // while the program goes on rather than once the trace is full.
+  static constexpr uint64_t kTellWords = benchlink::kTracedReads / 8;
   // The last segment of the trace put there whole (its reads and the delay
   // after it; -1: none), and the segments since that repeated it.
   static constexpr int kLongestSegment = benchlink::kLongestSegment;

@@ -51,9 +51,13 @@ int main() {
     forger::forged = {at, benchlink::readsArg(0xFFFF, 0), 0, Op::Reads, 0};
   else if (std::strcmp(what, "repeat-of-nothing") == 0)
     forger::forged = {at, benchlink::readsArg(0, 5), 2, Op::Reads, benchlink::kNewHistory};
-  else if (std::strcmp(what, "jump-over-nothing") == 0)
-    forger::forged = {at, 100, 0, Op::Jump, 0};
-  else return 2;
+  else if (std::strcmp(what, "jump-over-nothing") == 0) {
+    // A trace of a jump over 100 rounds of no reads at all.
+    const benchlink::JumpMark jump = benchlink::jumpMark(0, 0, 100);
+    forger::region->reads[0] = jump.mark;
+    forger::region->reads[1] = jump.rounds;
+    forger::forged = {at, benchlink::readsArg(2, 0), 0, Op::Reads, benchlink::kNewHistory};
+  } else return 2;
   forger::append({0, 0, 0x80, Op::Out, 0x42});
   forger::append(forger::forged);
   forger::region->clock.store(benchlink::kPortAccessNs, std::memory_order_release);
