@@ -122,6 +122,7 @@ void BenchMachine::tell(unsigned repeated, unsigned period) {
                 static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
   told_ = traced_;
   untoldFrom_ = benchlink::kNever;
+  untoldMatters_ = false;
 }
 
 // Room in the trace for `count` more words. The bench's count is looked at
@@ -143,6 +144,7 @@ void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool start
     firstUntold_ = at;
     untoldStartsHistory_ = startsHistory;
   }
+  untoldMatters_ = untoldMatters_ || word.logged || word.input > benchlink::kKeyInput;  // a mark
   region_->reads[traced_++ % benchlink::kTracedReads] = word;
 }
 
@@ -371,6 +373,7 @@ bool BenchMachine::keyWaiting() {
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publishScreen();
+  forgetHistory();
   append(Op::Out, port, value);
   forgetForecasts();
   haveQueue_ = false;
@@ -380,7 +383,6 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
     f.count = 1;
     f.current = 0;
   }
-  forgetHistory();
   clock_ += kPortAccessNs;
   publish();
 }
@@ -431,8 +433,16 @@ void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
 }
 
+// Reads the bench answered itself, with nothing else untold, do not go to
+// it: they are there for the rounds of the history, which is forgotten now.
 void BenchMachine::forgetHistory() {
-  ship();
+  auto logged = [&] {
+    for (int i = shippedTo_; i < historyLength_; ++i)
+      if (history_[i % kHistory].logged) return true;
+    return false;
+  };
+  if (logReads_ && !untoldMatters_ && segmentRepeats_ == 0 && !logged()) traced_ = told_;
+  else ship();
   startHistory();
 }
 

@@ -131,6 +131,7 @@ class BenchMachine final : public Machine {
   uint64_t traced_ = 0, told_ = 0, tracedTaken_ = 0;
   int64_t firstUntold_ = 0;          // the time of the first word not told of
   bool untoldStartsHistory_ = false;  // and whether it starts a history
+  bool untoldMatters_ = false;        // a word not told of is a logged read or a mark
   int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
   // How long the bench may go untold of a logged read across jumps and
   // delays: in a run paced by the wall clock, what the world outside sees
