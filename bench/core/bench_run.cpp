@@ -260,13 +260,13 @@ const char* BenchRun::takeTrace(Program& p, const Record& r) {
       t += read.ms * kMillisecond;
     } else if (read.input == benchlink::kRepeatMark) {
       if (!p.traced.repeatSegments(t, read.ms, p.queued.made)) return kRepeatsNothing;
-    } else if (read.input == benchlink::kJumpMark) {
-      // The reads that repeat the round, then the rounds skipped, which the
-      // next word counts; the reads after them start a new history.
-      const unsigned round = read.value, repeatedReads = read.ms;
-      if (++i == traced || round < 1 || round > kLongestRound) return "a jump over rounds it cannot have";
+    } else if (benchlink::isJumpMark(read)) {
+      // The reads that repeat the round, then the rounds skipped; the reads
+      // after them start a new history.
+      const unsigned round = benchlink::jumpRound(read), repeatedReads = benchlink::jumpRepeated(read);
+      const uint32_t rounds = benchlink::jumpRounds(read);
+      if (round < 1 || round > kLongestRound) return "a jump over rounds it cannot have";
       if (repeatedReads > benchlink::kLongestHistory) return "a trace of more reads than it keeps";
-      const uint32_t rounds = p.traceWords[p.traceWordsUsed++].input;
       if (repeatedReads > 0 && !p.traced.repeat(round, repeatedReads)) return kRepeatsNothing;
       t += repeatedReads * benchlink::kPortAccessNs;
       p.traced.catchUp(t, round, p.queued.made);

@@ -166,14 +166,12 @@ enum Flags : uint32_t {
 // kDelayMark as the input stands for a delay of `ms` milliseconds: the reads
 // after it start a new history; the reads since the history began and that
 // delay make a segment. kRepeatMark stands for `ms` more segments like the
-// one before it. kJumpMark stands for `ms` reads that each repeat the one
-// `value` before them, after which the clock jumped over rounds of the last
-// `value` reads, as many as the next word's input tells (jumpMark()); the
-// reads after it start a new history.
+// one before it. A jump mark (jumpMark()) stands for reads that each repeat
+// the one a round before them, after which the clock jumped over rounds of
+// the last reads; the reads after it start a new history.
 inline constexpr uint32_t kKeyInput = 0x10000;
 inline constexpr uint32_t kDelayMark = 0xFFFFFFFF;
 inline constexpr uint32_t kRepeatMark = 0xFFFFFFFE;
-inline constexpr uint32_t kJumpMark = 0xFFFFFFFD;
 inline constexpr int kLongestSegment = 8;  // reads of a segment that may repeat
 struct TracedRead {
   uint32_t input;
@@ -181,13 +179,18 @@ struct TracedRead {
   bool logged;
   uint16_t ms = 0;
 };
-// A jump mark and the word after it, which holds the rounds jumped over.
-struct JumpMark {
-  TracedRead mark, rounds;
-};
-inline JumpMark jumpMark(unsigned round, unsigned repeated, uint32_t rounds) {
-  return {{kJumpMark, static_cast<uint8_t>(round), false, static_cast<uint16_t>(repeated)}, {rounds, 0, false, 0}};
+// A jump mark is one word: its input holds the mark's tag, the round (up to
+// 15 reads), the reads repeated (up to 255) and the top byte of the rounds
+// jumped over, whose other bytes are its value and ms.
+inline constexpr uint32_t kJumpTag = 0xFD000000;
+inline TracedRead jumpMark(unsigned round, unsigned repeated, uint32_t rounds) {
+  return {kJumpTag | (round & 0xF) << 20 | (repeated & 0xFF) << 12 | rounds >> 24, static_cast<uint8_t>(rounds >> 16),
+          false, static_cast<uint16_t>(rounds)};
 }
+inline bool isJumpMark(const TracedRead& r) { return (r.input & 0xFF000000) == kJumpTag; }
+inline unsigned jumpRound(const TracedRead& r) { return r.input >> 20 & 0xF; }
+inline unsigned jumpRepeated(const TracedRead& r) { return r.input >> 12 & 0xFF; }
+inline uint32_t jumpRounds(const TracedRead& r) { return (r.input & 0xFF) << 24 | uint32_t{r.value} << 16 | r.ms; }
 inline constexpr uint64_t kTracedReads = 1 << 15;
 inline constexpr int kLongestHistory = 64;  // reads in a row that both sides keep, as a ring
 inline constexpr int kLongestRound = 8;     // reads in a round a program's jump goes over

@@ -170,11 +170,9 @@ unsigned BenchMachine::trace(unsigned period, unsigned marks) {
 void BenchMachine::traceJump(unsigned round, uint32_t rounds) {
   if (!logReads_) return;
   traceRepeats();
-  const unsigned repeated = trace(round, 2);
-  const benchlink::JumpMark jump = benchlink::jumpMark(round, repeated, rounds);
-  const int64_t marked = clock_ - int64_t{repeated} * kPortAccessNs;  // the reads repeated come after the words
-  put(jump.mark, marked, false);
-  put(jump.rounds, marked, false);
+  const unsigned repeated = trace(round, 1);
+  // The reads repeated come after the words put.
+  put(benchlink::jumpMark(round, repeated, rounds), clock_ - int64_t{repeated} * kPortAccessNs, false);
   // The rounds skipped hold reads for the port log.
   if (untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_;
   if (untoldTooLong() || traced_ - told_ >= kTellWords) tell(0, 0);

@@ -53,10 +53,8 @@ int main() {
     forger::forged = {at, benchlink::readsArg(0, 5), 2, Op::Reads, benchlink::kNewHistory};
   else if (std::strcmp(what, "jump-over-nothing") == 0) {
     // A trace of a jump over 100 rounds of no reads at all.
-    const benchlink::JumpMark jump = benchlink::jumpMark(0, 0, 100);
-    forger::region->reads[0] = jump.mark;
-    forger::region->reads[1] = jump.rounds;
-    forger::forged = {at, benchlink::readsArg(2, 0), 0, Op::Reads, benchlink::kNewHistory};
+    forger::region->reads[0] = benchlink::jumpMark(0, 0, 100);
+    forger::forged = {at, benchlink::readsArg(1, 0), 0, Op::Reads, benchlink::kNewHistory};
   } else return 2;
   forger::append({0, 0, 0x80, Op::Out, 0x42});
   forger::append(forger::forged);

@@ -43,4 +43,23 @@ TEST(RepeatingFrom, FindsWhereTheRoundsBeginWhereverTheHistoryLies) {
   }
 }
 
+// A jump mark keeps its round, its repeated reads and its rounds whole, up
+// to the largest of each, and is no other word of the trace.
+TEST(JumpMark, KeepsWhatItStandsForAndIsNoOtherWord) {
+  const struct {
+    unsigned round, repeated;
+    uint32_t rounds;
+  } cases[] = {{1, 0, 1}, {8, 64, 0xFFFFFFFF}, {2, 3, 0x01020304}, {5, 17, 0xFF0000}, {3, 1, 0xFFFF}};
+  for (auto c : cases) {
+    const TracedRead mark = benchlink::jumpMark(c.round, c.repeated, c.rounds);
+    EXPECT_TRUE(benchlink::isJumpMark(mark));
+    EXPECT_EQ(benchlink::jumpRound(mark), c.round);
+    EXPECT_EQ(benchlink::jumpRepeated(mark), c.repeated);
+    EXPECT_EQ(benchlink::jumpRounds(mark), c.rounds) << c.rounds;
+    EXPECT_FALSE(mark.logged);
+  }
+  for (uint32_t input : {0u, 0x379u, 0xFFFFu, benchlink::kKeyInput, benchlink::kDelayMark, benchlink::kRepeatMark})
+    EXPECT_FALSE(benchlink::isJumpMark({input, 0xFF, true, 0xFFFF})) << input;
+}
+
 }  // namespace
