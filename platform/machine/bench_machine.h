@@ -21,11 +21,11 @@
 //   have, so the run is the same, only faster.
 // - For the port log, the history of the last reads, those answered here
 //   marked, goes to the bench's trace of them a few at a time: when the
-//   history is forgotten and when a jump is looked for, with a mark of each
-//   jump and delay. The bench is told of the trace before any other record,
-//   and across jumps and delays a stretch of a poll loop at a time. It is
-//   told no later a clock than the first read answered here that it has not
-//   been told of.
+//   history is forgotten (unless the bench answered all of its reads itself)
+//   and when a jump is looked for, with a mark of each jump and delay. The
+//   bench is told of the trace before any other record, and across jumps
+//   and delays a stretch of a poll loop at a time. It is told no later a
+//   clock than the first read answered here that it has not been told of.
 #include <cstdint>
 
 #include "link/channel.h"
