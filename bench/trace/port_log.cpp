@@ -6,9 +6,11 @@ namespace bench {
 
 // Accesses and lines go from thread to thread in batches of this many, and
 // at most this many batches wait: a thread slower for a while does not hold
-// up the one before.
-constexpr size_t kBatch = 1 << 12;
-constexpr size_t kWaitingBatches = 32;
+// up the one before. A batch is some tens of kilobytes, which the allocator
+// keeps on its heap: a larger one it maps afresh, and a short run then pays
+// for the pages of each.
+constexpr size_t kBatch = 1 << 11;
+constexpr size_t kWaitingBatches = 64;
 
 PortLog::PortLog(std::ostream& out, Time until)
     : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches), until_(until) {
