@@ -252,16 +252,12 @@ struct Region {
   // when it asks, so the watching costs its other writes nothing.
   alignas(64) std::atomic<uint64_t> asked;  // requests made by the program
   std::atomic<bool> sleeping;               // the program waits on the socket for its answer
-  // The program watches this line while it waits for an answer.
-  alignas(64) std::atomic<uint64_t> answered;  // the last request answered by the bench
-  std::atomic<bool> looking;                   // the bench is awake and needs no wake-up byte
-  // What the bench has taken, which the program looks at only when its room
-  // seems used up: the bench's writes here, as it takes records and applies
-  // screens, do not take away the line a waiting program watches.
-  alignas(64) std::atomic<uint64_t> tail;   // records taken by the bench
-  std::atomic<uint64_t> snapshotsTaken;     // snapshots the bench has applied
-  std::atomic<uint64_t> rowsTaken;          // and their rows
-  std::atomic<uint64_t> readsTaken;         // traced reads the bench has taken
+  alignas(64) std::atomic<uint64_t> tail;  // records taken by the bench
+  std::atomic<uint64_t> answered;          // the last request answered by the bench
+  std::atomic<bool> looking;               // the bench is awake and needs no wake-up byte
+  std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
+  std::atomic<uint64_t> rowsTaken;         // and their rows
+  std::atomic<uint64_t> readsTaken;        // traced reads the bench has taken
   alignas(64) Record ring[kRingRecords];
   TracedRead reads[kTracedReads];  // traced read n in slot n % kTracedReads
   Reply reply;
