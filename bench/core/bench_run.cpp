@@ -204,9 +204,11 @@ void BenchRun::take(Program& p) {
   if (!p.scratch.empty() || clock > p.clock) lastProgressNs_ = realNs();
   p.clock = std::max(p.clock, clock);
   for (const Record& r : p.scratch) {
+    const bool carries = r.op == Op::Out && benchlink::carriesRead(r.arg);
+    const Time first = carries ? r.time - benchlink::kPortAccessNs : r.time;  // of the read it carries
     const char* broken = nullptr;
     if (!knownOp(r.op)) broken = "an unknown request";
-    else if (r.time < p.lastRecordTime) broken = "a request earlier than the one before";
+    else if (first < p.lastRecordTime) broken = "a request earlier than the one before";
     else if (p.request) broken = "a request while it was waiting for an answer";
     if (!broken && r.op == Op::Reads &&
         (benchlink::readsTraced(r.arg) > benchlink::kTracedReads ||
@@ -218,6 +220,9 @@ void BenchRun::take(Program& p) {
       return;
     }
     p.lastRecordTime = r.time;
+    // The read an Out carries is logged as one the bench logs itself.
+    if (carries && settings_.portLog)
+      p.queued.push_back({first, 0, benchlink::carriedPort(r.arg), Op::Answered, benchlink::carriedValue(r.arg)});
     if (r.op == Op::Reads) {
       // The trace's slots are free again once their words are kept here.
       benchlink::Region& region = p.child->region();

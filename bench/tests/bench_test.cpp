@@ -48,6 +48,19 @@ TEST(BenchRun, TheTimeLimitStopsAPollingProgramAtThatTime) {
   EXPECT_DOUBLE_EQ(program["time"].get<double>(), 60.0);
 }
 
+// cellprog reads the data port back before each write to it, and the write
+// carries that read: a time limit between the two keeps the read alone.
+TEST(BenchRun, TheTimeLimitBetweenAReadAndTheWriteAfterItKeepsTheRead) {
+  const std::vector<std::string> before = {"0 1 out 378 18", "1 1 in 378 18", "2 1 out 378 19", "10003 1 in 378 19"};
+  for (const char* until : {"0.010004", "0.010005"}) {
+    auto run = runBench({"--until", until, "cellprog"}, {}, true);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> expected = before;
+    if (std::string(until) == "0.010005") expected.push_back("10004 1 out 378 1b");
+    EXPECT_EQ(run.portLog(), expected) << until;
+  }
+}
+
 TEST(BenchRun, APollOfInputsThatCannotChangeEndsTheRun) {
   auto run = runBench({testProgram("idle_poller")});
   ASSERT_EQ(run.status, 0) << run.errors;

@@ -371,8 +371,9 @@ bool BenchMachine::keyWaiting() {
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publishScreen();
-  forgetHistory();
-  append(Op::Out, port, value);
+  const uint32_t carried = carriedRead();
+  if (carried == 0) forgetHistory();
+  append(Op::Out, port, value, carried);
   forgetForecasts();
   haveQueue_ = false;
   for (Forecast& f : forecasts_) {
@@ -429,6 +430,18 @@ void BenchMachine::noteRead(uint32_t input, uint8_t value, bool logged) {
   if (logged && untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_ - kPortAccessNs;
   ++historyLength_;
   if (historyLength_ >= 4 * kLongestRound && historyLength_ % kLongestRound == 0) jumpOverRounds();
+}
+
+// The history's one read, answered here, when it is all there is to tell
+// the bench: the write after it carries it, so that a read-modify-write of
+// a port costs one record. The history is then forgotten (0: none carried).
+uint32_t BenchMachine::carriedRead() {
+  if (!logReads_ || traced_ != told_ || segmentRepeats_ != 0 || historyLength_ - shippedTo_ != 1) return 0;
+  const benchlink::TracedRead& read = history_[static_cast<unsigned>(shippedTo_) % kHistory];
+  if (!read.logged) return 0;
+  startHistory();
+  untoldFrom_ = benchlink::kNever;
+  return benchlink::carriedRead(static_cast<uint16_t>(read.input), read.value);
 }
 
 // Reads the bench answered itself, with nothing else untold, do not go to

@@ -95,6 +95,7 @@ class BenchMachine final : public Machine {
   void publishScreen();
 
   void noteRead(uint32_t input, uint8_t value, bool logged);
+  uint32_t carriedRead();
   void forgetHistory();
   void startHistory();  // forgetHistory() once the history is in the trace
   void jumpOverRounds();
