@@ -175,7 +175,7 @@ void BenchMachine::traceJump(unsigned round, uint32_t rounds) {
   put(benchlink::jumpMark(round, repeated, rounds), clock_ - int64_t{repeated} * kPortAccessNs, false);
   // The rounds skipped hold reads for the port log.
   if (untoldFrom_ == benchlink::kNever) untoldFrom_ = clock_;
-  if (untoldTooLong() || traced_ - told_ >= kTellWords) tell(0, 0);
+  if (untoldFor(std::min(longestUntold_, kLongestUntoldJumps)) || traced_ - told_ >= kTellWords) tell(0, 0);
 }
 
 // The segments that repeated the last one whole, as one mark.
@@ -396,7 +396,7 @@ void BenchMachine::delay(uint16_t ms) {
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
   clock_ += int64_t{ms} * 1'000'000;
-  if (untoldTooLong()) ship();
+  if (untoldFor(longestUntold_)) ship();
   publish();
 }
 
