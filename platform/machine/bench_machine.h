@@ -134,16 +134,15 @@ class BenchMachine final : public Machine {
   bool untoldStartsHistory_ = false;  // and whether it starts a history
   bool untoldMatters_ = false;        // a word not told of is a logged read or a mark
   int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
-  // How long the bench may go untold of a logged read across delays: in a
-  // run paced by the wall clock, what the world outside sees follows it.
-  // Across a poll loop's jumps, no longer than a millisecond either: a stop
-  // or a crash takes what is untold with it, and the time the program ends
-  // at is where the bench's knowledge of it ends.
+  // How long the bench may go untold of a logged read across jumps and
+  // delays: in a run paced by the wall clock, what the world outside sees
+  // follows it. Telling it more often costs more than the records: a bench
+  // that takes records while the program runs hears its next question only
+  // once it has handled them.
   static constexpr int64_t kLongestUntold = 10'000'000;
   static constexpr int64_t kPacedUntold = 1'000'000;
-  static constexpr int64_t kLongestUntoldJumps = 1'000'000;
   const int64_t longestUntold_;
-  bool untoldFor(int64_t span) const { return untoldFrom_ != benchlink::kNever && clock_ - untoldFrom_ >= span; }
+  bool untoldTooLong() const { return untoldFrom_ != benchlink::kNever && clock_ - untoldFrom_ >= longestUntold_; }
   // Nor does it go untold of more words than this, so that it takes them
   // while the program goes on rather than once the trace is full.
   static constexpr uint64_t kTellWords = benchlink::kTracedReads / 8;
