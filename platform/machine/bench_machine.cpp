@@ -9,10 +9,6 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace platform {
 
 using benchlink::kPortAccessNs;
@@ -122,9 +118,6 @@ void BenchMachine::ship(unsigned period) {
 // A Reads record for the words of the trace the bench has not been told of,
 // then `repeated` reads that repeat the one `period` before them.
 void BenchMachine::tell(unsigned repeated, unsigned period) {
-#if defined(__x86_64__)
-  _mm_sfence();  // the words streamed into the trace are seen before the record that tells of them
-#endif
   appendRecord({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(traced_ - told_), repeated),
                 static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}});
   told_ = traced_;
@@ -146,20 +139,13 @@ void BenchMachine::makeRoom(uint64_t count, int64_t at) {
 }
 
 // Puts a word into the trace, the first the bench is not told of at `at`.
-// It goes there with a streaming store, which writes to memory without first
-// taking the line back from the bench, which read it the last time round.
 void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool startsHistory) {
   if (traced_ == told_) {
     firstUntold_ = at;
     untoldStartsHistory_ = startsHistory;
   }
   untoldMatters_ = untoldMatters_ || word.logged || word.input > benchlink::kKeyInput;  // a mark
-  benchlink::TracedRead& slot = region_->reads[traced_++ % benchlink::kTracedReads];
-#if defined(__x86_64__)
-  _mm_stream_si64(reinterpret_cast<long long*>(&slot), static_cast<long long>(benchlink::word(word)));
-#else
-  slot = word;
-#endif
+  region_->reads[traced_++ % benchlink::kTracedReads] = word;
 }
 
 // Puts the history's reads not yet in the trace there, with room for `marks`
