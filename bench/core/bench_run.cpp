@@ -65,6 +65,10 @@ constexpr uint32_t kNoPort = 0x10000;
 
 constexpr int kLongestRound = benchlink::kLongestRound;
 
+// How a program's trace breaks the channel.
+constexpr const char* kMoreReadsThanKept = "a trace of more reads than it keeps";
+constexpr const char* kRepeatsNothing = "a trace that repeats what it does not have";
+
 }  // namespace
 
 // A program's records not yet handled, in time order: those made of its
@@ -213,7 +217,7 @@ void BenchRun::take(Program& p) {
     if (!broken && r.op == Op::Reads &&
         (benchlink::readsTraced(r.arg) > benchlink::kTracedReads ||
          benchlink::readsRepeated(r.arg) > static_cast<uint32_t>(benchlink::kLongestHistory) || r.port > kLongestRound))
-      broken = "a trace of more reads than it keeps";
+      broken = kMoreReadsThanKept;
     if (broken) {
       p.broken = std::string("broke the bench channel: ") + broken;
       p.request.reset();
@@ -254,7 +258,6 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
 // records for the port log; why not when the trace is broken: it repeats
 // reads or a segment it does not have, or jumps over rounds it cannot have.
 const char* BenchRun::takeTrace(Program& p, const Record& r) {
-  constexpr const char* kRepeatsNothing = "a trace that repeats what it does not have";
   if (r.value & benchlink::kNewHistory) p.traced.forget();
   const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
   Time t = r.time;  // after the last read taken
@@ -271,7 +274,7 @@ const char* BenchRun::takeTrace(Program& p, const Record& r) {
       const unsigned round = benchlink::jumpRound(read), repeatedReads = benchlink::jumpRepeated(read);
       const uint32_t rounds = benchlink::jumpRounds(read);
       if (round < 1 || round > kLongestRound) return "a jump over rounds it cannot have";
-      if (repeatedReads > benchlink::kLongestHistory) return "a trace of more reads than it keeps";
+      if (repeatedReads > benchlink::kLongestHistory) return kMoreReadsThanKept;
       if (repeatedReads > 0 && !p.traced.repeat(round, repeatedReads)) return kRepeatsNothing;
       t += repeatedReads * benchlink::kPortAccessNs;
       p.traced.catchUp(t, round, p.queued.made);
