@@ -1,11 +1,27 @@
 // How much faster than real time the bench runs, as a ratio of virtual to
-// real seconds, for the runs whose speed matters.
+// real seconds, for the runs whose speed matters, and what its records cost.
+//
+// Each iteration runs the bench twice, once without records and once with
+// them (--out, with the whole port log), in turn the one first and the
+// other, so that the host's slower and faster phases fall on both alike.
+// So do the cores a run lands on: the bench and its program pass each
+// question and answer through shared memory, and on a virtual machine two
+// cores far apart in the host make a run up to 40 % slower.
+// A row's time is that of the pair. Its counters:
+//   virtual_s                 the virtual time of the run
+//   virtual_per_real          virtual by real time, without records
+//   virtual_per_real_records  the same with them
+//   records_cost              the run with records by the one without: the
+//                             median over the pairs, which a stall of the
+//                             host's that hits one run does not move
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_harness.h"
 
@@ -13,8 +29,13 @@ namespace {
 
 using testsupport::runBench;
 
-// state.range(0) is 1 to write the records (--out, with the whole port log),
-// 0 to run without. The virtual time comes from one recorded run first.
+double median(std::vector<double> values) {
+  auto middle = values.begin() + static_cast<long>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (values.size() % 2 == 1) return *middle;
+  return (*middle + *std::max_element(values.begin(), middle)) / 2;
+}
+
 void measure(benchmark::State& state, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& files) {
   auto probe = runBench(args, files, true);
@@ -22,18 +43,31 @@ void measure(benchmark::State& state, const std::vector<std::string>& args,
     state.SkipWithError(probe.errors.c_str());
     return;
   }
-  double virtualSeconds = probe.program()["time"].get<double>(), realSeconds = 0;
+  double virtualSeconds = probe.program()["time"].get<double>();
   std::filesystem::remove_all(probe.folder);
-  bool records = state.range(0) != 0;
+  double totals[2] = {0, 0};  // real seconds without records, with them
+  std::vector<double> costs;
+  bool recordsFirst = false;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto run = runBench(args, files, records);
-    realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (run.status != 0) state.SkipWithError(run.errors.c_str());
-    std::filesystem::remove_all(run.folder);  // the records of long runs fill a disk soon
+    double seconds[2] = {0, 0};
+    for (bool records : {recordsFirst, !recordsFirst}) {
+      auto start = std::chrono::steady_clock::now();
+      auto run = runBench(args, files, records);
+      seconds[records] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (run.status != 0) state.SkipWithError(run.errors.c_str());
+      std::filesystem::remove_all(run.folder);  // the records of long runs fill a disk soon
+    }
+    totals[0] += seconds[0];
+    totals[1] += seconds[1];
+    costs.push_back(seconds[1] / seconds[0]);
+    recordsFirst = !recordsFirst;
   }
+  if (costs.empty()) return;
+  auto pairs = static_cast<double>(costs.size());
   state.counters["virtual_s"] = virtualSeconds;
-  state.counters["virtual_per_real"] = virtualSeconds * state.iterations() / realSeconds;
+  state.counters["virtual_per_real"] = virtualSeconds * pairs / totals[0];
+  state.counters["virtual_per_real_records"] = virtualSeconds * pairs / totals[1];
+  state.counters["records_cost"] = median(costs);
 }
 
 void LptrecvTenThousandFrames(benchmark::State& state) {
@@ -100,10 +134,10 @@ void ComwatchPeerWithCutsTenMinutes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ComwatchPeerWithCutsTenMinutes)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(TwoIdleComwatchSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ComchatReceivingAt115200)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CellprogReadWriteReadBack)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(LptrecvTenThousandFrames)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(IdlePollSixtySeconds)->ArgName("records")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ComwatchPeerWithCutsTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(TwoIdleComwatchSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(ComchatReceivingAt115200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(CellprogReadWriteReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(LptrecvTenThousandFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(IdlePollSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
 BENCHMARK_MAIN();
