@@ -51,10 +51,12 @@ class alignas(64) BatchHandoff {
 
   BatchHandoff(size_t batch, size_t waiting) : batch_(batch), waiting_(waiting) { filling_ = fresh(); }
 
-  // The producer's side.
-  void add(const T& item) {
+  // The producer's side; whether the item filled a batch and handed it over.
+  bool add(const T& item) {
     stream(filling_.items_.get() + filling_.size_, item);
-    if (++filling_.size_ == batch_) hand();
+    if (++filling_.size_ < batch_) return false;
+    hand();
+    return true;
   }
   // Hands over what is left; nothing is added afterwards.
   void close() {

@@ -13,31 +13,42 @@ constexpr size_t kBatch = 1 << 11;
 constexpr size_t kWaitingBatches = 64;
 
 PortLog::PortLog(std::ostream& out, Time until)
-    : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches), until_(until) {
-  folder_ = std::thread([this] { fold(); });
-  writer_ = std::thread([this] { writeLines(); });
-}
+    : out_(out), accesses_(kBatch, kWaitingBatches), lines_(kBatch, kWaitingBatches), until_(until) {}
 
 PortLog::~PortLog() { stopWriting(); }
 
 void PortLog::read(int program, Time t, uint16_t port, uint8_t value) {
-  accesses_.add({Access::Kind::Read, value, port, 0, 0, program, t, 0, 0});
+  add({Access::Kind::Read, value, port, 0, 0, program, t, 0, 0});
 }
 
 void PortLog::write(int program, Time t, uint16_t port, uint8_t value) {
-  accesses_.add({Access::Kind::Write, value, port, 0, 0, program, t, 0, 0});
+  add({Access::Kind::Write, value, port, 0, 0, program, t, 0, 0});
 }
 
 void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial) {
-  accesses_.add({Access::Kind::Repeat, 0, 0, static_cast<int16_t>(reads), static_cast<int16_t>(partial), program, t,
-                 period, rounds});
+  add({Access::Kind::Repeat, 0, 0, static_cast<int16_t>(reads), static_cast<int16_t>(partial), program, t, period,
+       rounds});
+}
+
+void PortLog::add(const Access& a) {
+  if (!accesses_.add(a) || folder_.joinable()) return;
+  folder_ = std::thread([this] { fold(); });
+  writer_ = std::thread([this] { writeLines(); });
 }
 
 void PortLog::stopWriting() {
-  if (!folder_.joinable()) return;
+  if (stopped_) return;
+  stopped_ = true;
   accesses_.close();
-  folder_.join();
-  writer_.join();
+  if (folder_.joinable()) {
+    folder_.join();
+    writer_.join();
+    return;
+  }
+  // Less than a batch of accesses: folded and written here, line by line.
+  writesHere_ = true;
+  fold();
+  flushText();
 }
 
 void PortLog::finish() { stopWriting(); }
@@ -78,7 +89,7 @@ void PortLog::apply(const Access& a) {
 // all of its lines.
 void PortLog::putReady() {
   if (programs_.size() == 1) {
-    for (const LogLine& line : programs_[0].lines) lines_.add(line);
+    for (const LogLine& line : programs_[0].lines) give(line);
     programs_[0].lines.clear();
     return;
   }
@@ -102,16 +113,27 @@ void PortLog::putReady() {
     std::vector<LogLine>& lines = programs_[first].lines;
     size_t given = 0;
     for (; given < lines.size() && (lines[given].t < bound || (lines[given].t == bound && !boundWaits)); ++given)
-      lines_.add(lines[given]);
+      give(lines[given]);
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(given));
     if (given == 0) return;
   }
+}
+
+void PortLog::give(const LogLine& line) {
+  if (writesHere_)
+    put(line);
+  else
+    lines_.add(line);
 }
 
 void PortLog::writeLines() {
   BatchHandoff<LogLine>::Batch batch;
   while (lines_.take(batch))
     for (const LogLine& line : batch) put(line);
+  flushText();
+}
+
+void PortLog::flushText() {
   text_.flush();
   out_.flush();
 }

@@ -12,7 +12,8 @@
 // order; a program's repeated rounds may come as one report or in pieces,
 // the text is the same. The folding and the writing happen on two threads
 // of their own, one after the other, so that the bench need not wait for
-// them.
+// them. The threads start with the first batch of accesses: a run that
+// makes fewer folds and writes them at finish, without paying for threads.
 #include <cstdint>
 #include <ostream>
 #include <thread>
@@ -55,12 +56,15 @@ class alignas(64) PortLog {
     uint64_t rounds;
   };
 
+  void add(const Access& a);
   void stopWriting();
   void fold();
   void apply(const Access& a);
   void putReady();
+  void give(const LogLine& line);  // to the writing, or written here
   void writeLines();
   void put(const LogLine& line);
+  void flushText();
 
   // Each thread's own fields lie on cache lines of their own, so that one
   // thread's writes do not take another's lines away.
@@ -69,6 +73,8 @@ class alignas(64) PortLog {
   BatchHandoff<LogLine> lines_;    // from the folding to the writing
   std::thread folder_;
   std::thread writer_;
+  bool stopped_ = false;
+  bool writesHere_ = false;  // the folding writes its lines itself
 
   // The folding's side.
   alignas(64) const Time until_;

@@ -167,6 +167,24 @@ TEST(PortLog, CutsALongRunIntoALinePerTenthOfASecond) {
   EXPECT_EQ(logOf(trace, 0), "99990 1 in 379 1f\n99991 1 repeats 9 1 1\n100000 1 repeats 20 1 1\n");
 }
 
+// The log folds and writes a short run where it finishes and a long one on
+// threads of its own, which start with the first full batch: around and far
+// past that size every line comes, once and in order.
+TEST(PortLog, WritesEveryLineOfShortAndLongRuns) {
+  for (int writes : {0, 1, 2047, 2048, 2049, 4097, 50'000}) {
+    std::ostringstream text, expected;
+    {
+      PortLog log(text);
+      for (int i = 0; i < writes; ++i) {
+        log.write(1 + i % 2, i * us, 0x378, static_cast<uint8_t>(i));
+        expected << i << ' ' << 1 + i % 2 << " out 378 " << std::hex << i % 256 << std::dec << '\n';
+      }
+      log.finish();
+    }
+    EXPECT_EQ(text.str(), expected.str()) << writes << " writes";
+  }
+}
+
 TEST(PortLog, KeepsTimeOrderAcrossProgramsWhileALoopIsOpen) {
   std::vector<Access> trace;
   poll(trace, 1, 0, {{0x3fd, 0x60}}, 20);
