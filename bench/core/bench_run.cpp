@@ -736,6 +736,7 @@ void BenchRun::waitForActivity() {
     for (auto& p : programs_) p->child->region().looking.store(looking, std::memory_order_seq_cst);
   };
   if (paced_) setLooking(true);
+  if (settings_.portLog) settings_.portLog->handOver();  // while no program waits for an answer
   bool someoneRuns = std::any_of(programs_.begin(), programs_.end(),
                                  [](const auto& p) { return !p->ended && !p->exited && !p->request; });
   auto spinUntil = realNs() + (someoneRuns && !paced_ ? kRunningSpinNs : kSpinNs);
