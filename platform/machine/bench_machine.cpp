@@ -14,6 +14,26 @@ namespace platform {
 using benchlink::kPortAccessNs;
 using benchlink::Op;
 
+namespace {
+
+// Takes a line of a ring for writing eight lines before it is written, once
+// per line: the bench read it the last time round, and a store into it
+// would wait until the line came back from the bench's cache.
+template <class T, size_t N>
+void takeAhead(T (&ring)[N], uint64_t slot) {
+  static_assert(64 % sizeof(T) == 0, "slots fill whole cache lines");
+  constexpr uint64_t kPerLine = 64 / sizeof(T);
+  if (slot % kPerLine != 0) return;
+  const T& ahead = ring[(slot + 8 * kPerLine) % N];
+#if defined(__x86_64__)
+  asm volatile("prefetchw %0" : : "m"(ahead));
+#else
+  __builtin_prefetch(&ahead, 1);
+#endif
+}
+
+}  // namespace
+
 BenchMachine* BenchMachine::attach() {
   const char* name = std::getenv(benchlink::kEnvironmentName);
   if (name == nullptr) return nullptr;
@@ -100,6 +120,7 @@ void BenchMachine::appendRecord(benchlink::Record record) {
     waitForBench();
     tail_ = region_->tail.load(std::memory_order_acquire);
   }
+  takeAhead(region_->ring, head_);
   region_->ring[head_ % benchlink::kRingRecords] = record;
   region_->head.store(++head_, std::memory_order_release);
 }
@@ -145,6 +166,7 @@ void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool start
     untoldStartsHistory_ = startsHistory;
   }
   untoldMatters_ = untoldMatters_ || word.logged || word.input > benchlink::kKeyInput;  // a mark
+  takeAhead(region_->reads, traced_);
   region_->reads[traced_++ % benchlink::kTracedReads] = word;
 }
 
