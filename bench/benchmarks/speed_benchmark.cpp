@@ -6,7 +6,9 @@
 // other, so that the host's slower and faster phases fall on both alike.
 // So do the cores a run lands on: the bench and its program pass each
 // question and answer through shared memory, and on a virtual machine two
-// cores far apart in the host make a run up to 40 % slower.
+// cores far apart in the host make a run up to 40 % slower, for several runs
+// in a row. A row runs pairs for 6 s, so that the few pairs whose two runs
+// landed apart do not decide its median.
 // A row's time is that of the pair. Its counters:
 //   virtual_s                 the virtual time of the run
 //   virtual_per_real          virtual by real time, without records
@@ -134,10 +136,10 @@ void ComwatchPeerWithCutsTenMinutes(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ComwatchPeerWithCutsTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
-BENCHMARK(TwoIdleComwatchSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
-BENCHMARK(ComchatReceivingAt115200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
-BENCHMARK(CellprogReadWriteReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
-BENCHMARK(LptrecvTenThousandFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
-BENCHMARK(IdlePollSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4);
+BENCHMARK(ComwatchPeerWithCutsTenMinutes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(TwoIdleComwatchSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(ComchatReceivingAt115200)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(CellprogReadWriteReadBack)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(LptrecvTenThousandFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
+BENCHMARK(IdlePollSixtySeconds)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
 BENCHMARK_MAIN();
