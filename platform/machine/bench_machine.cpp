@@ -1,5 +1,8 @@
 #include "machine/bench_machine.h"
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +19,14 @@ using benchlink::Op;
 
 namespace {
 
+#if defined(__x86_64__)
+// PREFETCHW, which some early x86-64 processors do not have.
+const bool kPrefetchesForWrite = [] {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW) != 0;
+}();
+#endif
+
 // Takes a line of a ring for writing eight lines before it is written, once
 // per line: the bench read it the last time round, and a store into it
 // would wait until the line came back from the bench's cache.
@@ -26,7 +37,7 @@ void takeAhead(T (&ring)[N], uint64_t slot) {
   if (slot % kPerLine != 0) return;
   const T& ahead = ring[(slot + 8 * kPerLine) % N];
 #if defined(__x86_64__)
-  asm volatile("prefetchw %0" : : "m"(ahead));
+  if (kPrefetchesForWrite) asm volatile("prefetchw %0" : : "m"(ahead));
 #else
   __builtin_prefetch(&ahead, 1);
 #endif
