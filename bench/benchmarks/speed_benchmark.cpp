@@ -13,9 +13,8 @@
 //   virtual_s                 the virtual time of the run
 //   virtual_per_real          virtual by real time, without records
 //   virtual_per_real_records  the same with them
-//   records_cost              the run with records by the one without: the
-//                             median over the pairs, which a stall of the
-//                             host's that hits one run does not move
+//   records_cost              the run with records by the one without, the
+//                             median over the pairs
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,11 +55,10 @@ void measure(benchmark::State& state, const std::vector<std::string>& args,
       auto start = std::chrono::steady_clock::now();
       auto run = runBench(args, files, records);
       seconds[records] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      totals[records] += seconds[records];
       if (run.status != 0) state.SkipWithError(run.errors.c_str());
       std::filesystem::remove_all(run.folder);  // the records of long runs fill a disk soon
     }
-    totals[0] += seconds[0];
-    totals[1] += seconds[1];
     costs.push_back(seconds[1] / seconds[0]);
     recordsFirst = !recordsFirst;
   }
