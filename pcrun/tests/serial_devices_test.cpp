@@ -3,7 +3,11 @@
 // and against each other, with tmux as the users' terminals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench_harness.h"
 #include "port_dialogue_keys.h"
@@ -26,6 +30,27 @@ std::string sttySpeed(const std::string& device) {
   std::string text = testsupport::runCommand("stty -F " + device + " speed 2>&1").output;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+// Waits until a process other than socat (which keeps both ends open
+// itself) holds the tty that `link` points to open, as a program does once
+// it has found its device back; false after 5 s.
+bool openedByAProgram(const std::string& link) {
+  namespace fs = std::filesystem;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    std::error_code failed;
+    fs::path tty = fs::canonical(link, failed);
+    for (const auto& process : fs::directory_iterator("/proc", failed)) {
+      std::ifstream comm(process.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name == "socat") continue;
+      for (const auto& fd : fs::directory_iterator(process.path() / "fd", failed))
+        if (!failed && fs::read_symlink(fd.path(), failed) == tty) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 class SerialDevices : public testing::Test {
@@ -60,7 +85,49 @@ TEST_F(SerialDevices, ComchatAndPicocomTalkAtTheSpeedTheDivisorSets) {
   EXPECT_NE(last.find("from picocom"), std::string::npos) << last;
 }
 
-TEST_F(SerialDevices, TwoComwatchReportTheLinePulledOnceEach) {
+// socat stopped and started again at the same links: the cable pulled out
+// of two adapters and plugged back, under a running comchat.
+TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
+  SocatPair cable;
+  TmuxSession comchat(pcrunOn(cable.end(0), "comchat"), 80, 25);
+  choosePort(comchat, "5");
+  ASSERT_TRUE(comchat.waitFor("COM1 speed 9600")) << comchat.capture();
+  {
+    TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
+    ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
+    picocom.sendText("first picocom");
+    EXPECT_TRUE(comchat.waitFor("first picocom")) << comchat.capture();
+    comchat.sendText("to the first");
+    EXPECT_TRUE(picocom.waitFor("to the first")) << picocom.capture();
+  }
+
+  cable.stop();
+  comchat.sendText("lost");  // typed on a dead line: dropped, not kept for later
+  EXPECT_TRUE(comchat.waitFor("lost")) << comchat.capture();
+  cable.start();
+  TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
+  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
+  picocom.sendText("second picocom");
+  EXPECT_TRUE(comchat.waitFor("second picocom")) << comchat.capture();
+  EXPECT_EQ(sttySpeed(cable.end(0)), "9600");  // the UART's speed on the new tty
+  comchat.sendText("to the second");
+  EXPECT_TRUE(picocom.waitFor("to the second")) << picocom.capture();
+  EXPECT_EQ(picocom.capture().find("lost"), std::string::npos) << picocom.capture();
+
+  comchat.sendKeys("Escape");
+  ASSERT_TRUE(comchat.waitFor("Для выхода нажмите любую клавишу")) << comchat.capture();
+  comchat.sendText("x");
+  EXPECT_EQ(comchat.waitForEnd(), 0);
+}
+
+size_t outagesShown(TmuxSession& side) {
+  std::string screen = side.capture();
+  size_t count = 0;
+  for (size_t at = screen.find("Обрыв!!!"); at != std::string::npos; at = screen.find("Обрыв!!!", at + 1)) ++count;
+  return count;
+}
+
+TEST_F(SerialDevices, TwoComwatchReportEachOutageOnceAndCarryOnWhenTheLineIsBack) {
   SocatPair cable;
   TmuxSession left(pcrunOn(cable.end(0), "comwatch"), 80, 25);
   TmuxSession right(pcrunOn(cable.end(1), "comwatch"), 80, 25);
@@ -71,16 +138,32 @@ TEST_F(SerialDevices, TwoComwatchReportTheLinePulledOnceEach) {
 
   // Both probing, both answering: a few seconds, many outage times over.
   EXPECT_FALSE(left.waitFor("Обрыв!!!")) << left.capture();
-  EXPECT_EQ(right.capture().find("Обрыв!!!"), std::string::npos) << right.capture();
+  EXPECT_EQ(outagesShown(right), 0u) << right.capture();
 
   cable.stop();
   EXPECT_TRUE(left.waitFor("Обрыв!!!")) << left.capture();
   EXPECT_TRUE(right.waitFor("Обрыв!!!")) << right.capture();
   left.waitFor("never shown");  // five seconds more of silence
+  EXPECT_EQ(outagesShown(left), 1u) << left.capture();
+  EXPECT_EQ(outagesShown(right), 1u) << right.capture();
+
+  // Back: both reopen their ends, the probes are answered again, and typed
+  // bytes get through.
+  cable.start();
+  ASSERT_TRUE(openedByAProgram(cable.end(0)));
+  ASSERT_TRUE(openedByAProgram(cable.end(1)));
+  left.sendText("left again");
+  EXPECT_TRUE(right.waitFor("left again")) << right.capture();
+  right.sendText("right again");
+  EXPECT_TRUE(left.waitFor("right again")) << left.capture();
+  EXPECT_EQ(outagesShown(left), 1u) << left.capture();
+  EXPECT_EQ(outagesShown(right), 1u) << right.capture();
+
+  // A second outage is a second message.
+  cable.stop();
   for (TmuxSession* side : {&left, &right}) {
-    std::string screen = side->capture();
-    size_t first = screen.find("Обрыв!!!");
-    EXPECT_EQ(screen.find("Обрыв!!!", first + 1), std::string::npos) << screen;
+    for (int waits = 0; waits < 3 && outagesShown(*side) < 2; ++waits) side->waitFor("never shown");
+    EXPECT_EQ(outagesShown(*side), 2u) << side->capture();
     side->sendKeys("Escape");
     EXPECT_TRUE(side->waitFor("Для выхода нажмите любую клавишу")) << side->capture();
     side->sendText("x");
