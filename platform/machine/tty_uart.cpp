@@ -192,7 +192,6 @@ bool TtyUart::stillThere(TtyDevice::Outcome outcome) {
 void TtyUart::unplug() {
   device_->close();
   unplugged_ = true;
-  next_ = end_ = 0;
   nextLook_ = now_() + kReopenPace;
   ++changes_;
 }
