@@ -53,6 +53,24 @@ bool openedByAProgram(const std::string& link) {
   return false;
 }
 
+// picocom and comchat each type a line that the other then shows.
+void talkBothWays(TmuxSession& picocom, TmuxSession& comchat, const std::string& fromPicocom,
+                  const std::string& toPicocom) {
+  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
+  picocom.sendText(fromPicocom);
+  EXPECT_TRUE(comchat.waitFor(fromPicocom)) << comchat.capture();
+  comchat.sendText(toPicocom);
+  EXPECT_TRUE(picocom.waitFor(toPicocom)) << picocom.capture();
+}
+
+// Esc, then a key at the closing question: the terminal ends with status 0.
+void leave(TmuxSession& terminal) {
+  terminal.sendKeys("Escape");
+  ASSERT_TRUE(terminal.waitFor("Для выхода нажмите любую клавишу")) << terminal.capture();
+  terminal.sendText("x");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+}
+
 class SerialDevices : public testing::Test {
  protected:
   void SetUp() override {
@@ -70,16 +88,8 @@ TEST_F(SerialDevices, ComchatAndPicocomTalkAtTheSpeedTheDivisorSets) {
   EXPECT_EQ(sttySpeed(cable.end(0)), "9600");
 
   TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
-  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
-  picocom.sendText("from picocom");
-  EXPECT_TRUE(comchat.waitFor("from picocom")) << comchat.capture();
-  comchat.sendText("to picocom");
-  EXPECT_TRUE(picocom.waitFor("to picocom")) << picocom.capture();
-
-  comchat.sendKeys("Escape");
-  ASSERT_TRUE(comchat.waitFor("Для выхода нажмите любую клавишу")) << comchat.capture();
-  comchat.sendText("x");
-  EXPECT_EQ(comchat.waitForEnd(), 0);
+  talkBothWays(picocom, comchat, "from picocom", "to picocom");
+  leave(comchat);
   std::string last = comchat.capture();
   EXPECT_NE(last.find("COM1 speed 9600"), std::string::npos) << last;
   EXPECT_NE(last.find("from picocom"), std::string::npos) << last;
@@ -94,11 +104,7 @@ TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
   ASSERT_TRUE(comchat.waitFor("COM1 speed 9600")) << comchat.capture();
   {
     TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
-    ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
-    picocom.sendText("first picocom");
-    EXPECT_TRUE(comchat.waitFor("first picocom")) << comchat.capture();
-    comchat.sendText("to the first");
-    EXPECT_TRUE(picocom.waitFor("to the first")) << picocom.capture();
+    talkBothWays(picocom, comchat, "first picocom", "to the first");
   }
 
   cable.stop();
@@ -106,18 +112,10 @@ TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
   EXPECT_TRUE(comchat.waitFor("lost")) << comchat.capture();
   cable.start();
   TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
-  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
-  picocom.sendText("second picocom");
-  EXPECT_TRUE(comchat.waitFor("second picocom")) << comchat.capture();
+  talkBothWays(picocom, comchat, "second picocom", "to the second");
   EXPECT_EQ(sttySpeed(cable.end(0)), "9600");  // the UART's speed on the new tty
-  comchat.sendText("to the second");
-  EXPECT_TRUE(picocom.waitFor("to the second")) << picocom.capture();
   EXPECT_EQ(picocom.capture().find("lost"), std::string::npos) << picocom.capture();
-
-  comchat.sendKeys("Escape");
-  ASSERT_TRUE(comchat.waitFor("Для выхода нажмите любую клавишу")) << comchat.capture();
-  comchat.sendText("x");
-  EXPECT_EQ(comchat.waitForEnd(), 0);
+  leave(comchat);
 }
 
 size_t outagesShown(TmuxSession& side) {
@@ -164,10 +162,7 @@ TEST_F(SerialDevices, TwoComwatchReportEachOutageOnceAndCarryOnWhenTheLineIsBack
   for (TmuxSession* side : {&left, &right}) {
     for (int waits = 0; waits < 3 && outagesShown(*side) < 2; ++waits) side->waitFor("never shown");
     EXPECT_EQ(outagesShown(*side), 2u) << side->capture();
-    side->sendKeys("Escape");
-    EXPECT_TRUE(side->waitFor("Для выхода нажмите любую клавишу")) << side->capture();
-    side->sendText("x");
-    EXPECT_EQ(side->waitForEnd(), 0);  // still running until asked to end
+    leave(*side);  // still running until asked to end
   }
 }
 
