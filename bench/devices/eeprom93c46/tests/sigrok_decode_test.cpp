@@ -24,7 +24,7 @@ struct Traced {
 };
 
 // Runs `session` on a chip whose cell n holds 0x0101 * n and records its lines.
-Traced trace(const std::string& name, const std::function<void(MicrowireHost&)>& session) {
+Traced trace(const std::string& name, FrameStyle style, const std::function<void(MicrowireHost&)>& session) {
   Eeprom93C46 chip;
   EepromImage image;
   for (size_t cell = 0; cell < image.size(); ++cell) image[cell] = static_cast<uint16_t>(0x0101 * cell);
@@ -34,7 +34,7 @@ Traced trace(const std::string& name, const std::function<void(MicrowireHost&)>&
     std::ofstream out(traced.vcd);
     VcdWriter vcd(out, VcdWriter::Timescale::Microsecond);
     BusRecorder recorder(vcd, chip);
-    MicrowireHost host(chip, kMillisecond);
+    MicrowireHost host(chip, kMillisecond, style);
     host.writeThrough([&recorder](Time t, uint8_t value) { recorder.write(t, value); });
     host.powerOn();
     session(host);
@@ -46,7 +46,9 @@ Traced trace(const std::string& name, const std::function<void(MicrowireHost&)>&
 
 TEST(SigrokDecode, NamesWhatTheChipIgnoredAndShowsItsReadyBusyAnswer) {
   if (!testsupport::sigrokAvailable()) GTEST_SKIP() << "sigrok-cli is not installed";
-  Traced t = trace("ignored", [](MicrowireHost& host) {
+  // Frames as cellprog sends them: a leading pulse, the clock left high after
+  // the last bit.
+  Traced t = trace("ignored", FrameStyle{}, [](MicrowireHost& host) {
     host.write(7, 0x1235);  // writing is disabled at power-up
     host.ewen();
     host.write(7, 0x1235);
@@ -78,7 +80,8 @@ TEST(SigrokDecode, NamesWhatTheChipIgnoredAndShowsItsReadyBusyAnswer) {
 TEST(SigrokDecode, ReadsOnIntoTheFollowingWords) {
   if (!testsupport::sigrokAvailable()) GTEST_SKIP() << "sigrok-cli is not installed";
   uint16_t words[3] = {};
-  Traced t = trace("sequential", [&words](MicrowireHost& host) {
+  // No leading pulse, the clock low before CS falls.
+  Traced t = trace("sequential", FrameStyle{.leadingPulses = 0, .clockLowAtEnd = true}, [&words](MicrowireHost& host) {
     host.beginFrame(0b10, 62);
     for (uint16_t& word : words) word = host.readWord();
     host.endFrame();
