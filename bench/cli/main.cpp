@@ -10,7 +10,7 @@
 #include "cli/key_recording.h"
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
-#include "cli/program_path.h"
+#include "command_line/program_path.h"
 #include "cli/serial_wiring.h"
 #include "core/bench_run.h"
 #include "core/stop_signals.h"
@@ -18,15 +18,14 @@
 #include "output/out_dir.h"
 #include "output/program_report.h"
 #include "scripts/script_error.h"
-#include "scripts/shown_text.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kRunError = 1;
+constexpr int kUsageError = platform::kBadInput;
+constexpr int kRunError = platform::kCouldNotRun;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "pcbench: %s\n", bench::shownText(message, message.size()).c_str());
+  platform::sayError("pcbench", message);
   return status;
 }
 
@@ -74,7 +73,7 @@ int runPcbench(int argc, char** argv) {
       return 0;
     }
     // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, programDirectory());
+    assembly = assemblePcs(options, platform::programDirectory());
     interactive = options.mode == Options::Mode::Interactive ||
                   (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
                    isatty(STDOUT_FILENO));

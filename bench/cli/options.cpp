@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line/shown_text.h"
 #include "machine/bios_com_text.h"
 #include "scripts/decimal_time.h"
-#include "scripts/shown_text.h"
 
 namespace bench {
+
+using platform::shownText;
 
 namespace {
 
@@ -117,43 +119,38 @@ void checkPtyLinks(const Options& o) {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(shownText(arg) + " needs a value (see pcbench --help)");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") o.help = true;
-    else if (arg == "--version") o.version = true;
-    else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
-    else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
-    else if (arg == "--eeprom") o.eeproms.push_back(perProgram(arg, value()));
-    else if (arg == "--line") o.lines.push_back(lineOption(value()));
-    else if (arg == "--peer") o.peers.push_back(peerOption(value()));
-    else if (arg == "--cut") o.cuts.push_back(cutOption(value()));
-    else if (arg == "--pty") o.ptys.push_back(ptyOption(value()));
-    else if (arg == "--until") {
-      std::string v = value();
-      DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--until wants a positive number of seconds", v);
-      o.until = t.value;
-    } else if (arg == "--watchdog") {
-      std::string v = value();
-      DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
-      o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
-    } else if (arg == "--out") o.outDir = value();
-    else if (arg == "--record-keys") o.recordKeys = value();
-    else if (arg == "--bios-com") {
-      std::string problem = platform::parseBiosComText(value(), o.biosCom);
-      if (!problem.empty()) throw UsageError(shownText(problem, 200));
-    }
-    else if (arg == "--batch") o.mode = Options::Mode::Scripted;
-    else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
-    else if (arg.size() > 1 && arg[0] == '-')
-      throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
-    else o.programs.push_back(arg);
-  }
+  auto seconds = [](const char* option, const std::string& v) {
+    DecimalTime t = parseDecimalTime(v, kSecond);
+    if (!t.problem.empty() || t.value <= 0) throw bad(std::string(option) + " wants a positive number of seconds", v);
+    return t.value;
+  };
+  const std::vector<platform::OptionRule> rules = {
+      {"--help", nullptr, [&] { o.help = true; }},
+      {"-h", nullptr, [&] { o.help = true; }},
+      {"--version", nullptr, [&] { o.version = true; }},
+      {"--keys", [&](const std::string& v) { o.keys.push_back(perProgram("--keys", v)); }, nullptr},
+      {"--frames", [&](const std::string& v) { o.frames.push_back(perProgram("--frames", v)); }, nullptr},
+      {"--eeprom", [&](const std::string& v) { o.eeproms.push_back(perProgram("--eeprom", v)); }, nullptr},
+      {"--line", [&](const std::string& v) { o.lines.push_back(lineOption(v)); }, nullptr},
+      {"--peer", [&](const std::string& v) { o.peers.push_back(peerOption(v)); }, nullptr},
+      {"--cut", [&](const std::string& v) { o.cuts.push_back(cutOption(v)); }, nullptr},
+      {"--pty", [&](const std::string& v) { o.ptys.push_back(ptyOption(v)); }, nullptr},
+      {"--until", [&](const std::string& v) { o.until = seconds("--until", v); }, nullptr},
+      {"--watchdog",
+       [&](const std::string& v) { o.watchdogSeconds = static_cast<double>(seconds("--watchdog", v)) / kSecond; },
+       nullptr},
+      {"--out", [&](const std::string& v) { o.outDir = v; }, nullptr},
+      {"--record-keys", [&](const std::string& v) { o.recordKeys = v; }, nullptr},
+      {"--bios-com",
+       [&](const std::string& v) {
+         std::string problem = platform::parseBiosComText(v, o.biosCom);
+         if (!problem.empty()) throw UsageError(shownText(problem, 200));
+       },
+       nullptr},
+      {"--batch", nullptr, [&] { o.mode = Options::Mode::Scripted; }},
+      {"--interactive", nullptr, [&] { o.mode = Options::Mode::Interactive; }},
+  };
+  platform::readCommandLine(argc, argv, "pcbench", rules, [&](const std::string& word) { o.programs.push_back(word); });
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
   if (o.recordKeys && (!o.keys.empty() || o.mode == Options::Mode::Scripted))
     throw UsageError("--record-keys records the keys typed at the terminal: it takes no --keys or --batch");

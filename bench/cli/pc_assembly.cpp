@@ -2,7 +2,7 @@
 
 #include "cli/eeprom_wiring.h"
 #include "cli/frame_trace.h"
-#include "cli/program_path.h"
+#include "command_line/program_path.h"
 #include "cli/serial_wiring.h"
 #include "cli/read_file.h"
 #include "console/cp866.h"
@@ -73,7 +73,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     ProgramSetup setup;
     PcDevices devices;
     setup.name = options.programs[i];
-    setup.path = resolveProgram(options.programs[i], programDirectory);
+    setup.path = platform::resolveProgram(options.programs[i], programDirectory);
     setup.pc = std::make_unique<SimulatedPc>();
 
     auto printer = std::make_unique<PrinterPort>();
