@@ -128,9 +128,10 @@ int runPcbench(int argc, char** argv) {
   std::optional<StopSignals> stopSignals;
   try {
     if (interactive) {
-      std::vector<std::string> names;
+      std::vector<std::string> names, notes;
       for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);
-      frontend = makeTerminalFrontend(names);
+      for (size_t i = 0; i < names.size(); ++i) notes.push_back(assembly.serial->bridgeNote(static_cast<int>(i + 1)));
+      frontend = makeTerminalFrontend(names, notes);
       settings.frontend = frontend.get();
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
@@ -141,10 +142,15 @@ int runPcbench(int argc, char** argv) {
     frontend.reset();
     if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
     std::string recordFailure = recording ? recording->write(run) : "";
+    std::vector<std::string> endLines;
+    for (size_t i = 0; i < run.programCount(); ++i)
+      endLines.push_back(endLine(run.name(i), run.end(i), assembly.leftBehind(i, run.end(i).time)));
     if (interactive) {
-      printFinalScreens(run);
+      printFinalScreens(run, endLines);
+      // The screen covered the lines printed before it.
+      for (const std::string& line : assembly.serial->bridgeLines(true)) std::printf("pcbench: %s\n", line.c_str());
     } else if (!out) {
-      for (size_t i = 0; i < run.programCount(); ++i) std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
+      for (const std::string& line : endLines) std::printf("%s\n", line.c_str());
     }
     printStandardErrors(run);
     if (!recordFailure.empty()) return fail(kRunError, recordFailure);

@@ -167,12 +167,22 @@ void SerialWiring::bridge(PortName port, const std::optional<std::string>& link)
   bridges_.push_back(std::move(b));
 }
 
-std::vector<std::string> SerialWiring::bridgeLines() const {
+std::vector<std::string> SerialWiring::bridgeLines(bool ended) const {
   std::vector<std::string> lines;
   for (const Bridge& b : bridges_)
     lines.push_back("program " + std::to_string(b.port.program) + "'s COM" + std::to_string(b.port.com) +
-                    " is on " + b.end->slavePath() + (b.link ? ", linked from " + b.link->path() : ""));
+                    (ended ? " was on " : " is on ") + b.end->slavePath() +
+                    (b.link ? ", linked from " + b.link->path() + (ended ? " (link removed)" : "") : ""));
   return lines;
+}
+
+std::string SerialWiring::bridgeNote(int program) const {
+  std::string note;
+  for (const Bridge& b : bridges_)
+    if (b.port.program == program)
+      note += (note.empty() ? "" : "  ") + ("COM" + std::to_string(b.port.com)) + " on " +
+              (b.link ? b.link->path() : b.end->slavePath());
+  return note;
 }
 
 void SerialWiring::makeLinks() {
@@ -213,16 +223,34 @@ std::vector<std::string> SerialWiring::describe(int program, Time t) const {
   return lines;
 }
 
-std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
+std::string SerialWiring::trafficText(const Line& l, int end, Time t, const char* between) {
   const std::vector<SerialChar>& sent = l.line->sentBy(end);
   size_t sentBy = static_cast<size_t>(
       std::partition_point(sent.begin(), sent.end(), [t](const SerialChar& c) { return c.end() <= t; }) - sent.begin());
   size_t received = 0;
   for (const ReceivedChar& c : l.line->receivedBy(end)) received += c.arrival <= t ? 1 : 0;
+  return "sent " + std::to_string(sentBy) + between + "received " + std::to_string(received);
+}
+
+std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
   const std::string& far = end == 0 ? l.secondName : l.firstName;
   return {(far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
-          "far end " + formatText(l.line->end(1 - end).receiveFormat()),
-          "sent " + std::to_string(sentBy) + "  received " + std::to_string(received)};
+          "far end " + formatText(l.line->end(1 - end).receiveFormat()), trafficText(l, end, t, "  ")};
+}
+
+std::string SerialWiring::leftBehind(int program, Time t) const {
+  std::string text;
+  for (const Com& c : coms_) {
+    if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
+    std::string com = "COM" + std::to_string(c.name.com) + " " + formatText(c.uart->receiveFormat());
+    for (const Line& l : lines_)
+      for (int end = 0; end < 2; ++end)
+        if (l.ends[end] == &c) com += ", " + trafficText(l, end, t, ", ");
+    const size_t overruns = c.uart->overrunsUntil(t).size();
+    com += ", " + std::to_string(overruns) + (overruns == 1 ? " overrun" : " overruns");
+    text += (text.empty() ? "" : "; ") + com;
+  }
+  return text;
 }
 
 std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {

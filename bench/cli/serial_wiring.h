@@ -37,8 +37,13 @@ class SerialWiring {
   void bridge(PortName port, const std::optional<std::string>& link);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
-  // A line per bridge saying where its pseudo-terminal is.
-  std::vector<std::string> bridgeLines() const;
+  // A line per bridge saying where its pseudo-terminal is (`ended`: was,
+  // after the run).
+  std::vector<std::string> bridgeLines(bool ended = false) const;
+  // Where the host opens the bridged ports of `program`, for its status
+  // line: "COM1 on /tmp/com1" (the link) or "COM1 on /dev/pts/3"; empty
+  // without a bridge.
+  std::string bridgeNote(int program) const;
   // Makes the bridges' links; they are removed when the wiring goes.
   void makeLinks();
   std::vector<OutsideLink*> outsideLinks() const;
@@ -48,6 +53,10 @@ class SerialWiring {
   // line: what is at the other end and at what speed, whether it is cut,
   // the bytes sent and received.
   std::vector<std::string> describe(int program, Time t) const;
+  // For the end line of `program`, ended at t: each of its UARTs in use,
+  // its speed and frame, the bytes sent and received, and its overruns
+  // ("COM1 9600 8N1, sent 12, received 10, 0 overruns").
+  std::string leftBehind(int program, Time t) const;
 
   // `ends` holds each program's end time, program 1 first. For every line,
   // named after its first end: line-N-K.log, a line per character,
@@ -77,6 +86,8 @@ class SerialWiring {
   void writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const;
   void writeTrace(const Line& l, std::ostream& out, Time end) const;
   std::vector<std::string> describeLine(const Line& l, int end, Time t) const;
+  // "sent N" `between` "received M": what the end of `l` sent and received by t.
+  static std::string trafficText(const Line& l, int end, Time t, const char* between);
   // Throw std::runtime_error with one line for a port without a UART, or
   // (take) one already taken.
   Com& find(PortName port);

@@ -151,6 +151,32 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
   for (int run = 1; run < 5; ++run) EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
 }
 
+// Without --out a scripted run prints a line per program: how it ended, and
+// what it left its devices with (the values worked out from the bytes the
+// programs send: kbdset's F3 64 is 1000 ms and a 50 ms period, ED 01 the
+// Scroll Lock light).
+TEST(BenchRun, EndLinesSayWhatEachProgramLeftBehind) {
+  const std::map<std::string, std::string> files = {
+      {"esc.txt", "@4 Esc"},
+      {"frames.txt", "a5 badparity:3c 5a"},
+      {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
+      {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--keys", "esc.txt", "kbdset"},
+       "[kbdset ended: return, at 4.000004 s; keyboard delay 1000 ms, rate 20.0 cps, lights Scroll]\n"},
+      {{"--frames", "frames.txt", "--until", "2", "lptrecv"},
+       "[lptrecv ended: stopped, time limit, at 2.000000 s; frames sent 3 of 3, errors injected 1 of 1]\n"},
+      {{"--line", "1:1-2:1", "--keys", "1:k1.txt", "--keys", "2:k2.txt", "comchat", "comchat"},
+       "[comchat ended: exit, at 4.000000 s; COM1 9600 8N1, sent 2, received 0, 0 overruns]\n"
+       "[comchat ended: exit, at 6.000000 s; COM1 9600 8N1, sent 0, received 2, 0 overruns]\n"},
+  };
+  for (const auto& [args, says] : cases) {
+    auto run = runBench(args, files, false);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, says);
+  }
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> args;

@@ -17,12 +17,13 @@ TEST(NearMiss, FindsTheNameOneSlipAwayOrStartedUniquely) {
       {"--eprom", "--eeprom"},      {"--key", "--keys"},         {"--frmaes", "--frames"},
       {"-eeprom", "--eeprom"},      {"--untl", "--until"},       {"--inter", "--interactive"},
       {"--record", "--record-keys"}, {"--verison", "--version"},  {"--bios-comm", "--bios-com"},
+      {"--pt", "--pty"},
   };
   for (const Case& c : cases) EXPECT_EQ(nearMiss(c.typed, kOptions), c.meant) << c.typed;
 }
 
 TEST(NearMiss, OffersNothingForAFarWordOrAmongEquals) {
-  for (const char* typed : {"--frobnicate", "--b", "--", "-x", "--pt", "--o"})
+  for (const char* typed : {"--frobnicate", "--b", "--", "-x", "--p", "--o"})
     EXPECT_EQ(nearMiss(typed, kOptions), "") << typed;
   // --com5 is one slip from each of --com1 to --com4.
   EXPECT_EQ(nearMiss("--com5", {"--com1", "--com2", "--com3", "--com4"}), "");
