@@ -137,6 +137,7 @@ int runPcbench(int argc, char** argv) {
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), settings);
+    assembly.serial->scheduleWith([&run](TimedAction action) { run.schedule(std::move(action)); });
     run.run();
     if (portLog) portLog->finish();
     frontend.reset();

@@ -175,7 +175,8 @@ usage: pcbench [options] PROGRAM...
 Each PROGRAM (a deliverable's name: cellprog, comchat, comwatch, lptrecv,
 kbdset; or a path to an executable: an ELF file or a #! script) runs on a PC
 of its own, in virtual time. Scripts and chip images are read whole, 1 MiB
-at most each.
+at most each. An option's value follows it as the next word or after "="
+(--eeprom=demo/chip.txt).
 
 options:
   --keys [N:]FILE     key script for program N (default 1). Text of tokens:
@@ -219,6 +220,10 @@ options:
   --peer N:K:FILE     a scripted device on program N's COMk. Tokens:
                         "text" 0xNN   bytes to send, back to back
                         @SECONDS      what follows goes out at that time
+                        @setup        (first) times count from when the
+                                      program has set its UART up (a speed
+                                      in the divisor latch, the latch
+                                      closed): nothing goes out before
                         speed=BPS     its speed (default 9600), 8N1
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
@@ -239,7 +244,11 @@ options:
                       or an input that will never come. A program stopped at
                       the limit has done everything it did before it.
                       Without --out a scripted run prints a line per program
-                      saying how and when it ended.
+                      saying how and when it ended, and what it left its
+                      devices with (the chip's write enable and last
+                      instruction, the frames sent, each UART's bytes each
+                      way and overruns, the keyboard's delay, rate and
+                      lights).
   --out DIR           writes, into DIR (created if missing):
                         program-N.json  name, how it ended (exit, return,
                                         terminated, signal, stopped), why,
@@ -336,15 +345,19 @@ them; two keys are the bench's own:
 Keys typed for a program that has ended ring the bell and go nowhere.
 With 104 columns or more, a panel beside the screen names the program shown
 ("comwatch 2", its number, when another has the same name), its state
-(running, waiting for a key, ended and how), its virtual time and these two
-keys, and the hardware it drives: the 93C46's write enable, busy state and
-last instruction, and its 64 words in hex with carets under the cell just
-read or written; each UART's speed and frame, overruns, and its line (linked
-to which port or a scripted peer, cut now, the far end's speed, bytes sent
-and received); the frame sender's frames sent and errors injected; the
-keyboard's delay, rate and lights. Narrower, the row under the screen shows
-the two keys and the program's state. Each program's last screen is printed
-as text when the bench ends.
+(running, waiting for a key or what the program asks for, such as typing an
+address, ended and how), its virtual time and these two keys, and the
+hardware it drives: the 93C46's write enable, busy state and last
+instruction, and its 64 words in hex with carets under the cell just read or
+written; each UART's speed and frame (or not set up yet), overruns, and its
+line (linked to which port or a scripted peer, cut now, the far end's speed
+or "far end: not set up", bytes sent and received, and why bytes were lost);
+the frame sender's frames sent and errors injected; the keyboard's delay,
+rate and lights. Lines longer than the room beside the screen wrap. Narrower,
+the row under the screen (or the terminal's status line) shows the program's
+state, where a bridged port's pseudo-terminal is, and the two keys. Each
+program's last screen and end line are printed as text when the bench ends,
+and the --pty paths once more.
 
 examples (in the source folder, with the files of demo/):
   pcbench --eeprom demo/chip.txt --out out cellprog

@@ -246,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "its interpreter /nowhere/sh cannot run", {"script"}},
         BadInput{"KeysIsAFolder", {"--keys", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
         BadInput{"FramesIsAFolder", {"--frames", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
+        BadInput{"PeerSetUpAfterAByte", {"--peer", "1:1:p.txt", "comwatch"}, {{"p.txt", "\"a\"\n@setup"}},
+                 "p.txt:2: @setup: @setup comes once, before every byte and @SECONDS"},
         BadInput{"PeerIsAFolder", {"--peer", "1:1:.", "comwatch"}, {}, "cannot read .: it is a folder"},
         BadInput{"EndlessKeys", {"--keys", "/dev/zero", "lptrecv"}, {}, "larger than 1 MiB"},
         BadInput{"HugeKeys", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(3 << 19, ' ') + "Esc"}},

@@ -168,6 +168,24 @@ TEST(TerminalFrontend, WithoutARowUnderTheScreenTheStatusLineShowsTheWayOut) {
   EXPECT_EQ(tmux.title().find("Ctrl-]"), std::string::npos) << tmux.title();
 }
 
+// What one terminal sends before the other has set its UART up is lost
+// there, and both panels say why.
+TEST(TerminalFrontend, PanelSaysWhenTheFarEndIsNotSetUpAndWhyBytesWereLost) {
+  if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TmuxSession tmux(pcbench("--line 1:1-2:1 comchat comchat"), 120, 35);
+  ASSERT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
+  tmux.sendKeys("1 Enter 5 Enter");
+  ASSERT_TRUE(tmux.waitFor("far end: not set up")) << tmux.capture();
+  tmux.sendKeys("a b c");
+  EXPECT_TRUE(tmux.waitFor("3 lost: sent before 2:1 was set up")) << tmux.capture();
+  tmux.sendKeys("C-t");
+  ASSERT_TRUE(tmux.waitFor("not set up yet (1.75781 5N1)")) << tmux.capture();
+  tmux.sendKeys("1 Enter 5 Enter");
+  EXPECT_TRUE(tmux.waitFor("garbled: came before set-up")) << tmux.capture();
+  tmux.sendKeys("C-]");
+  EXPECT_EQ(tmux.waitForEnd(), 0);
+}
+
 // A bridged port's pseudo-terminal stays named where the screen leaves
 // room, and is named again after the run, since the screen covered the
 // line printed before it.
