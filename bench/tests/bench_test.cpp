@@ -162,7 +162,7 @@ TEST(BenchRun, EndLinesSayWhatEachProgramLeftBehind) {
       {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
       {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--keys", "esc.txt", "kbdset"},
+      {{"--keys=esc.txt", "kbdset"},
        "[kbdset ended: return, at 4.000004 s; keyboard delay 1000 ms, rate 20.0 cps, lights Scroll]\n"},
       {{"--frames", "frames.txt", "--until", "2", "lptrecv"},
        "[lptrecv ended: stopped, time limit, at 2.000000 s; frames sent 3 of 3, errors injected 1 of 1]\n"},

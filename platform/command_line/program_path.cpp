@@ -78,7 +78,8 @@ std::string resolveProgram(const std::string& argument, const std::string& direc
     path = directory + "/" + argument;
   }
   if (std::string why = whyNotRunnable(path); !why.empty())
-    throw std::runtime_error("cannot run '" + shownText(argument, 4096) + "': " + why);
+    throw std::runtime_error("cannot run '" + shownText(argument, 4096) + "'" +
+                             (path == argument ? "" : " (" + shownText(path, 4096) + ")") + ": " + why);
   return path;
 }
 
