@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,8 +80,8 @@ int fail(int status, const std::string& message) {
 }
 
 struct Command {
-  std::string biosCom;  // empty: the firmware's table
-  std::string program;
+  std::optional<std::string> biosCom;  // none: the firmware's table
+  std::optional<std::string> program;
   platform::DeviceMap devices;
   bool help = false;
   bool version = false;
@@ -110,17 +111,17 @@ Command readCommand(int argc, char** argv) {
   for (int com = 0; com < 4; ++com)
     rules.push_back({comOptions[com], device(c.devices.com[com], comOptions[com].c_str()), nullptr});
   platform::readCommandLine(argc, argv, "pcrun", rules, [&](const std::string& word) {
-    if (!c.program.empty())
+    if (c.program)
       throw platform::UsageError("one program at a time: " + shownText(word) + platform::seeHelp("pcrun"));
     c.program = word;
   });
   if (c.help || c.version) return c;
-  if (c.program.empty()) throw platform::UsageError("no program given" + platform::seeHelp("pcrun"));
-  if (!c.biosCom.empty() && !c.devices.empty())
+  if (!c.program) throw platform::UsageError("no program given" + platform::seeHelp("pcrun"));
+  if (c.biosCom && !c.devices.empty())
     throw platform::UsageError("--bios-com is for the raw ports; with device options the table lists the --com slots");
-  if (!c.biosCom.empty()) {
+  if (c.biosCom) {
     uint16_t words[4];
-    std::string problem = platform::parseBiosComText(c.biosCom, words);
+    std::string problem = platform::parseBiosComText(*c.biosCom, words);
     if (!problem.empty()) throw platform::UsageError(problem);
   }
   return c;
@@ -146,14 +147,14 @@ int main(int argc, char** argv) {
 
   std::string path;
   try {
-    path = platform::resolveProgram(command.program, platform::programDirectory(), platform::ProgramArgument::NameOnly);
+    path = platform::resolveProgram(*command.program, platform::programDirectory(), platform::ProgramArgument::NameOnly);
   } catch (const std::exception& e) {
     return fail(platform::kBadInput, e.what());
   }
   unsetenv(platform::kHandedBiosComVariable);
-  if (!command.biosCom.empty()) setenv(platform::kHandedBiosComVariable, command.biosCom.c_str(), 1);
+  if (command.biosCom) setenv(platform::kHandedBiosComVariable, command.biosCom->c_str(), 1);
   platform::handDeviceMap(command.devices);
-  char* const programArgv[] = {command.program.data(), nullptr};
+  char* const programArgv[] = {command.program->data(), nullptr};
   execv(path.c_str(), programArgv);
   return fail(platform::kCouldNotRun, "cannot start " + path + ": " + std::strerror(errno));
 }

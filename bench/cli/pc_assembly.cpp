@@ -2,9 +2,9 @@
 
 #include "cli/eeprom_wiring.h"
 #include "cli/frame_trace.h"
-#include "command_line/program_path.h"
-#include "cli/serial_wiring.h"
 #include "cli/read_file.h"
+#include "cli/serial_wiring.h"
+#include "command_line/program_path.h"
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/interrupt_controller/interrupt_mask.h"

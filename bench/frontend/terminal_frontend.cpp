@@ -42,8 +42,9 @@ bool marksTheLineAbove(const std::string& line) {
 }
 
 // The panel's lines wrapped to `width` columns at blanks (or at the width
-// where a piece has none), so that nothing is cut off; a line of carets under a wrapped line is wrapped at the same columns, so
-// that each piece of carets stays under its piece of the line.
+// where a piece has none), so that nothing is cut off; a line of carets
+// under a wrapped line is wrapped at the same columns, so that each piece
+// of carets stays under its piece of the line.
 std::vector<std::string> wrapped(const std::vector<std::string>& lines, int width) {
   std::vector<std::string> rows;
   for (size_t i = 0; i < lines.size(); ++i) {

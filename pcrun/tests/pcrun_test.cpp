@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"NoProgram", "--bios-com 3f8,0,0,0", "no program given"},
         BadCommand{"TwoPrograms", "comchat comwatch", "one program at a time"},
         BadCommand{"ThreeWords", "--bios-com 3f8,2f8,0 comchat", "four hexadecimal words"},
+        BadCommand{"EmptyTableAfterEquals", "--bios-com= comchat", "four hexadecimal words"},
         BadCommand{"NotHexadecimal", "--bios-com 3f8,2f8,0,xyz comchat", "'xyz'"},
         BadCommand{"MissingValue", "comchat --bios-com", "--bios-com needs a value"},
         BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev (see pcrun --help)"},
@@ -72,6 +73,7 @@ TEST(Pcrun, HelpNamesTheOptionsAndThePrograms) {
                              "--keyboard /dev/ttyN", "group lp", "dialout", "CAP_SYS_TTY_CONFIG"})
     EXPECT_NE(said.output.find(option), std::string::npos) << option;
   EXPECT_NE(said.output.find("cellprog, comchat, comwatch, lptrecv or kbdset"), std::string::npos);
+  EXPECT_NE(said.output.find("2 for\nbad input"), std::string::npos) << said.output;
 }
 
 }  // namespace
