@@ -7,16 +7,18 @@
 //   and comchat at its first question (a wait in getch, as cellprog's menu
 //   waits, which needs a printer port this machine does not have): the
 //   processor time each uses over kIdleSeconds;
-// - a key typed at an idle comchat: how long until its byte reaches the far
-//   end, beyond the 50 ms that PutChar pauses before every byte (its 50
-//   polls of modem control, 1 ms apart), at the median and the 99th
-//   percentile.
+// - a key typed at an idle comchat: how long until comchat echoes it (the
+//   machine's wait woken by the key), and how long its byte then takes to
+//   reach the far end beyond the 50 ms that PutChar pauses before every byte
+//   (its 50 polls of modem control, 1 ms apart: the program's write comes at
+//   the end of them), at the median and the 99th percentile.
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -170,32 +172,43 @@ void idle(const std::string& program, bool answer, const char* what) {
 void typedKeyLatency() {
   int far = -1, near = -1;
   if (openpty(&far, &near, nullptr, nullptr, nullptr) != 0) return;
+  fcntl(far, F_SETFL, O_NONBLOCK);
   testsupport::PtyProcess user({testsupport::builtProgram("pcrun"), "--com1", ttyname(near), "comchat"});
   user.waitFor("COM1 at 3f8");
   user.type("1\r");
   user.waitFor("9 - 2400");
   user.type("1\r");
   user.waitFor("COM1 speed 115200");
-  std::vector<double> beyond;
+  std::vector<double> echoed, beyond;
   for (int key = 0; key < kTypedKeys; ++key) {
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    user.drain(0);
+    size_t shownBefore = user.shown.size();
     char typed = static_cast<char>('a' + key % 26), got = 0;
     auto start = Clock::now();
     user.type(std::string(1, typed));
-    if (read(far, &got, 1) != 1 || got != typed) break;
-    beyond.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start - kPutCharPause).count());
+    while (user.shown.size() == shownBefore) user.drain(5000);  // the echo in the send area
+    auto echo = Clock::now();
+    // Asleep through most of the pause, then watching the line: the
+    // benchmark's own wake-up stays out of the figure.
+    std::this_thread::sleep_until(echo + kPutCharPause - std::chrono::milliseconds(1));
+    while (read(far, &got, 1) != 1 && errno == EAGAIN) {
+    }
+    if (got != typed) break;
+    echoed.push_back(std::chrono::duration<double, std::micro>(echo - start).count());
+    beyond.push_back(std::chrono::duration<double, std::micro>(Clock::now() - echo - kPutCharPause).count());
   }
   close(far);
   close(near);
-  user.waitFor("never shown");  // reads what it drew meanwhile
   if (beyond.size() != kTypedKeys) {
     std::printf("a typed key at comchat: a key never reached the far end\n");
     return;
   }
-  std::sort(beyond.begin(), beyond.end());
-  std::printf("a typed key at an idle comchat reaches the far end, beyond PutChar's 50 ms pause: "
-              "median %.0f us, 99th percentile %.0f us (%d keys)\n",
-              beyond[beyond.size() / 2], beyond[beyond.size() * 99 / 100], kTypedKeys);
+  auto median = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
+  auto p99 = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() * 99 / 100]; };
+  std::printf("a key typed at an idle comchat (%d keys): echoed after %.0f us (median), %.0f us (99th "
+              "percentile); its byte reaches the far end %.0f us, %.0f us after PutChar's 50 ms pause\n",
+              kTypedKeys, median(echoed), p99(echoed), median(beyond), p99(beyond));
 }
 
 }  // namespace
