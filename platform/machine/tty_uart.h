@@ -40,6 +40,7 @@
 //                               it raw; nullptr and one line in `error`
 //   read(offset), write(offset, value)   a register access, offset 0 to 7
 //   silent()                    the device has gone away
+//   descriptor()                the tty, to wait on for input (-1 when silent)
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,7 @@ class TtyUart {
   uint8_t read(int offset);
   void write(int offset, uint8_t value);
   bool silent() const { return fd_ < 0; }
+  int descriptor() const { return fd_; }
 
  private:
   explicit TtyUart(int fd) : fd_(fd) {}
