@@ -26,10 +26,15 @@
 //   standardOutput(bytes)    CP866 bytes the program wrote to standard
 //                            output, after the screen model took them
 //   keyWaiting()             a key code is waiting (kbhit); never waits
+//   waitForInput(device, ns) nothing for the program to do: returns when a
+//                            key is waiting, `device` (a descriptor, or -1)
+//                            has input or hangs up, a signal came, or after
+//                            ns nanoseconds; at once when a key is waiting
 //   readKey()                waits for the next key code, showing the screen
 //                            first (scanf's echo is drawn while typing)
 //   restore()                leaves the terminal as it was found, the last
 //                            screen left on it; later calls do nothing
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +49,7 @@ class ConsoleDevice : public KeyInput {
   virtual void screenChanged() = 0;
   virtual void standardOutput(std::string_view bytes) = 0;
   virtual bool keyWaiting() = 0;
+  virtual void waitForInput(int device, int64_t ns) = 0;
   virtual void restore() = 0;
 };
 

@@ -45,7 +45,7 @@ std::unique_ptr<DriverPorts> DriverPorts::open(const DeviceMap& map, std::string
 
 uint8_t DriverPorts::in(uint16_t port) {
   int offset = 0;
-  if (TtyUart* uart = uartAt(port, offset)) return uart->read(offset);
+  if (TtyUart* uart = uartAt(port, offset)) return readUart(*uart, pacing_[comSlotOf(port)], offset);
   if (printer_ != nullptr && (port == kPrinterData || port == kPrinterStatus)) {
     uint8_t value = port == kPrinterData ? printer_->readData() : printer_->readStatus();
     checkDevices();
@@ -58,7 +58,10 @@ uint8_t DriverPorts::in(uint16_t port) {
 
 void DriverPorts::out(uint16_t port, uint8_t value) {
   int offset = 0;
-  if (TtyUart* uart = uartAt(port, offset)) return uart->write(offset, value);
+  if (TtyUart* uart = uartAt(port, offset)) {
+    pacing_[comSlotOf(port)].wrote(offset);
+    return uart->write(offset, value);
+  }
   if (printer_ != nullptr && (port == kPrinterData || port == kPrinterStatus)) {
     if (port == kPrinterData) printer_->writeData(value);  // the status register takes no writes
     return checkDevices();
@@ -72,6 +75,16 @@ void DriverPorts::out(uint16_t port, uint8_t value) {
     return checkDevices();
   }
   unmapped(port, "written");
+}
+
+// A line status read right after one that showed nothing to do first waits
+// for the tty or a key: with no write and no read since, only a byte that
+// comes in can change it, and the tty is readable as soon as one has.
+uint8_t DriverPorts::readUart(TtyUart& uart, LineStatusPacing& pacing, int offset) {
+  if (pacing.idleRead(offset)) host_->idle(uart.descriptor(), LineStatusPacing::kTtyWait);
+  uint8_t value = uart.read(offset);
+  pacing.accessed(offset, value);
+  return value;
 }
 
 bool DriverPorts::uartsMapped() const {

@@ -23,6 +23,9 @@
 //   keyboard call that fails, ends the program with one line naming the
 //   option it needs (or the failure). A tty that goes away is a dead line
 //   until it comes back (tty_uart.h); the program runs on.
+// - A program polling a UART's line status with nothing arriving waits in
+//   poll() on the tty and the terminal between its reads, up to
+//   LineStatusPacing::kTtyWait (line_status_pacing.h).
 //
 // Calls:
 //   DriverPorts::open(map, error)  nullptr and one line in `error`
@@ -34,6 +37,7 @@
 
 #include "machine/console_keyboard.h"
 #include "machine/device_map.h"
+#include "machine/line_status_pacing.h"
 #include "machine/port_access.h"
 #include "machine/ppdev_port.h"
 #include "machine/tty_uart.h"
@@ -53,6 +57,7 @@ class DriverPorts final : public PortAccess {
  private:
   // The UART whose registers hold `port`, and the register's offset.
   TtyUart* uartAt(uint16_t port, int& offset);
+  uint8_t readUart(TtyUart& uart, LineStatusPacing& pacing, int offset);
   bool uartsMapped() const;
   [[noreturn]] void unmapped(uint16_t port, const char* access);
   void checkDevices();
@@ -60,6 +65,7 @@ class DriverPorts final : public PortAccess {
   PortHost* host_ = nullptr;
   std::unique_ptr<PpdevPort> printer_;
   std::array<std::unique_ptr<TtyUart>, 4> uarts_;
+  std::array<LineStatusPacing, 4> pacing_;
   std::unique_ptr<ConsoleKeyboard> keyboard_;
   uint8_t interruptMask_ = 0;
 };

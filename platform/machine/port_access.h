@@ -8,6 +8,8 @@
 //   access is opened, before the console: the ports granted or the devices
 //   opened, and the BIOS COM table made. No port is touched then.
 // - in() and out() are the program's accesses, one byte each, in order.
+// - A read that can only show what it showed last time may first wait
+//   through the PortHost, watching the terminal (line_status_pacing.h).
 // - A mapping that cannot go on (a port it has no device for, a device that
 //   failed) ends the program through the PortHost with one line.
 //
@@ -26,6 +28,10 @@ class PortHost {
  public:
   // A key typed on the program's console was waiting and has been taken.
   virtual bool takeTypedKey() = 0;
+  // The program polls a register that has nothing new to show: waits until
+  // a key, input or a hang-up on `device` (a descriptor, or -1 for none),
+  // or at most `ns` nanoseconds (line_status_pacing.h says how long).
+  virtual void idle(int device, int64_t ns) = 0;
   // Ends the program: the terminal restored and the devices released first,
   // then `why` on one line, status 1.
   [[noreturn]] void stop(const std::string& why);

@@ -6,6 +6,10 @@
 
 namespace platform {
 
+namespace {
+constexpr int kUartRegisters = 8;
+}  // namespace
+
 std::unique_ptr<RawPorts> RawPorts::open(const PortNeeds& needs, std::string& error) {
   auto ports = std::make_unique<RawPorts>();
   if (needs.uartsAtBiosCom && !readBiosComTable(ports->biosCom_, error)) return nullptr;
@@ -13,7 +17,25 @@ std::unique_ptr<RawPorts> RawPorts::open(const PortNeeds& needs, std::string& er
   return ports;
 }
 
-uint8_t RawPorts::in(uint16_t port) { return portIn(port); }
-void RawPorts::out(uint16_t port, uint8_t value) { portOut(port, value); }
+uint8_t RawPorts::in(uint16_t port) {
+  const int com = uartAt(port);
+  if (com < 0) return portIn(port);
+  const int offset = port - biosCom_[com];
+  if (pacing_[com].idleRead(offset) && host_ != nullptr) host_->idle(-1, LineStatusPacing::kRawSleep);
+  const uint8_t value = portIn(port);
+  pacing_[com].accessed(offset, value);
+  return value;
+}
+
+void RawPorts::out(uint16_t port, uint8_t value) {
+  if (const int com = uartAt(port); com >= 0) pacing_[com].wrote(port - biosCom_[com]);
+  portOut(port, value);
+}
+
+int RawPorts::uartAt(uint16_t port) const {
+  for (int com = 0; com < 4; ++com)
+    if (biosCom_[com] != 0 && port >= biosCom_[com] && port < biosCom_[com] + kUartRegisters) return com;
+  return -1;
+}
 
 }  // namespace platform

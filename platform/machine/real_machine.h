@@ -8,7 +8,8 @@
 //   BIOS table made); the privileges are dropped next, and only then is the
 //   console opened.
 // - Port accesses go to the PortAccess, one byte each, in program order;
-//   only delay() spaces them.
+//   only delay() spaces them, and the waits of a program's idle polls
+//   (line_status_pacing.h), which end at once for a byte or a key.
 // - Console calls go to the ConsoleDevice; the process end restores the
 //   terminal and releases the ports' devices before it exits.
 #include <cstdint>
@@ -42,6 +43,7 @@ class RealMachine final : public Machine, private PortHost {
  private:
   void recordEnd(EndHow how, int status) override;
   bool takeTypedKey() override;
+  void idle(int device, int64_t ns) override { console_->waitForInput(device, ns); }
   void beforeStop() override;
 
   std::unique_ptr<PortAccess> ports_;

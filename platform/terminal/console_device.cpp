@@ -1,6 +1,7 @@
 // The console of a program on a real PC, on the user's terminal.
 #include "machine/console_device.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <deque>
@@ -39,6 +40,14 @@ class TerminalConsole final : public ConsoleDevice {
   bool keyWaiting() override {
     takeKeys();
     return !codes_.empty();
+  }
+
+  void waitForInput(int device, int64_t ns) override {
+    // Keys already taken are waiting; others are still in the relay's pipe.
+    if (!codes_.empty() || restored_) return;
+    pollfd watched[2] = {{terminal_->inputDescriptor(), POLLIN, 0}, {device, POLLIN, 0}};
+    const timespec most{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    ::ppoll(watched, device < 0 ? 1 : 2, &most, nullptr);
   }
 
   int readKey() override {

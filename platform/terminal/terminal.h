@@ -29,6 +29,7 @@
 //   takeKeys()              the key presses waiting, decoded; never waits
 //   redrawDue()             a resize cleared the terminal since the last drawing
 //   waitForInput(ms)        returns when input may be waiting, or after ms
+//   inputDescriptor()       readable when input may be waiting (-1 once restored)
 //   rows(), columns()       the terminal's size
 //   leaveOnRestore(screen)  the screen left as text after restoring (nullptr: none)
 //   restore()               as found; later calls, and every other call, do nothing
@@ -59,6 +60,7 @@ class Terminal {
   std::vector<KeyPress> takeKeys();
   bool redrawDue() const { return redrawDue_; }
   void waitForInput(int ms);
+  int inputDescriptor() const { return done_ ? -1 : fileno(in_); }
   int rows() const;
   int columns() const;
   void leaveOnRestore(const Screen* screen);

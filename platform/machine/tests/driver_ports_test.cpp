@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -19,6 +22,13 @@ class FakeHost final : public PortHost {
     --keysTyped;
     return true;
   }
+  // Records the wait; `during` stands for what arrives meanwhile.
+  void idle(int device, int64_t ns) override {
+    waits.push_back({device, ns});
+    if (during) during();
+  }
+  std::vector<std::pair<int, int64_t>> waits;
+  std::function<void()> during;
 
  private:
   void beforeStop() override {}
@@ -64,6 +74,27 @@ TEST_F(DriverPortsTest, TheUartsRegistersReachTheTtyAndTheMaskIsAPlainRegister) 
   uint8_t mask = ports_->in(0x21);
   ports_->out(0x21, mask | 0x78);
   EXPECT_EQ(ports_->in(0x21), mask | 0x78);
+}
+
+TEST_F(DriverPortsTest, AnIdleLineStatusPollWaitsOnTheTtyAndShowsWhatCameMeanwhile) {
+  constexpr uint16_t kLineStatus = 0x2F8 + 5;
+  EXPECT_EQ(ports_->in(kLineStatus), 0x60);
+  EXPECT_EQ(ports_->in(kLineStatus), 0x60);
+  EXPECT_TRUE(host_.waits.empty());  // the first reads of a poll answer at once
+  host_.during = [&] { ASSERT_EQ(write(far_, "b", 1), 1); };
+  EXPECT_EQ(ports_->in(kLineStatus), 0x61);  // the byte that came during the wait
+  ASSERT_EQ(host_.waits.size(), 1u);
+  EXPECT_GE(host_.waits[0].first, 0);  // the tty's descriptor
+  EXPECT_EQ(ports_->in(0x2F8), 'b');
+  host_.during = nullptr;
+  ports_->in(kLineStatus);
+  ports_->in(kLineStatus);
+  ports_->out(0x2F8, 'x');  // a probe sent: its line status answers at once
+  ports_->in(kLineStatus);
+  ports_->in(kLineStatus);
+  EXPECT_EQ(host_.waits.size(), 1u);
+  ports_->in(kLineStatus);
+  EXPECT_EQ(host_.waits.size(), 2u);
 }
 
 TEST_F(DriverPortsTest, KeyboardStatusShowsAKeyTypedOnTheTerminalOnce) {
