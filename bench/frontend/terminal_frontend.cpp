@@ -25,16 +25,6 @@ std::unique_ptr<platform::Terminal> openTerminal() {
   return terminal;
 }
 
-// The first `columns` characters of UTF-8 text, so that it never wraps.
-std::string cut(const std::string& text, int columns) {
-  int shown = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (shown++ == columns) return text.substr(0, i);
-  }
-  return text;
-}
-
 std::string stateOf(const ProgramView& p) {
   if (p.end == nullptr) return p.waitingForKey ? "waiting for a key" : "running";
   std::string state = "ended: " + p.end->how;
@@ -60,8 +50,12 @@ class TerminalFrontend final : public Frontend {
     const ProgramView& p = programs[focus_];
     shown_ = *p.screen;
     if (terminal_->drawScreen(shown_)) {
-      if (terminal_->columns() >= kPanelNeeds) drawPanel(p);
-      else drawKeysRow(p);
+      if (terminal_->columns() >= kPanelNeeds) {
+        terminal_->showStatus("");  // the panel says it all
+        drawPanel(p);
+      } else {
+        drawKeysRow(p);
+      }
     }
     terminal_->present(shown_);
   }
@@ -123,9 +117,8 @@ class TerminalFrontend final : public Frontend {
     lines.push_back("Ctrl-] leave the bench");
     lines.push_back("");
     lines.insert(lines.end(), p.devices.begin(), p.devices.end());
-    int width = terminal_->columns() - kPanelColumn;
     int row = 0;
-    for (const std::string& line : lines) terminal_->drawText(row++, kPanelColumn, cut(line, width));
+    for (const std::string& line : lines) terminal_->drawText(row++, kPanelColumn, line);
     for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
     panelEnd_ = row;
   }
@@ -135,12 +128,7 @@ class TerminalFrontend final : public Frontend {
   void drawKeysRow(const ProgramView& p) {
     std::string line = std::string(kKeysHint) + "  " + label(focus_) + ": " + stateOf(p);
     if (ignored_) line += ", keys go nowhere";
-    if (terminal_->rows() > platform::kRows) {
-      terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
-    } else if (line != statusShown_) {
-      terminal_->showStatusLine(line);
-      statusShown_ = line;
-    }
+    terminal_->showStatus(line);
   }
 
   std::vector<std::string> names_;
@@ -149,7 +137,6 @@ class TerminalFrontend final : public Frontend {
   bool quit_ = false;
   bool ignored_ = false;  // keys were typed for the program shown after it ended
   int panelEnd_ = 0;  // the row below the panel's last line
-  std::string statusShown_;  // what the status line shows
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };

@@ -1,19 +1,81 @@
 #include "machine/raw_ports.h"
 
+#include <cstdio>
+
 #include "machine/bios_com_table.h"
 #include "machine/port_grant.h"
 #include "machine/port_io.h"
 
 namespace platform {
 
+namespace {
+
+constexpr uint8_t kDivisorLatch = 0x80;
+constexpr int kUartRegisters = 8;
+
+std::string hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+// The name of a fixed range of ports, for people; empty for one that is no
+// device of its own (the interrupt controller's mask).
+std::string rangeName(const PortRange& range) {
+  if (range.first == 0x378) return "LPT1 378";
+  if (range.first == 0x60 || range.first == 0x64) return "keyboard controller " + hex(range.first);
+  if (range.first == 0x21) return "";
+  return "ports " + portListText({range});
+}
+
+}  // namespace
+
 std::unique_ptr<RawPorts> RawPorts::open(const PortNeeds& needs, std::string& error) {
   auto ports = std::make_unique<RawPorts>();
   if (needs.uartsAtBiosCom && !readBiosComTable(ports->biosCom_, error)) return nullptr;
   if (!grantPorts(portsToGrant(needs, ports->biosCom_), error)) return nullptr;
+  ports->fixed_ = needs.ranges;
+  ports->uarts_ = needs.uartsAtBiosCom;
   return ports;
 }
 
 uint8_t RawPorts::in(uint16_t port) { return portIn(port); }
-void RawPorts::out(uint16_t port, uint8_t value) { portOut(port, value); }
+
+void RawPorts::out(uint16_t port, uint8_t value) {
+  portOut(port, value);
+  if (!uarts_) return;
+  for (int com = 0; com < 4; ++com) {
+    unsigned offset = static_cast<unsigned>(port - biosCom_[com]);
+    if (biosCom_[com] != 0 && offset < kUartRegisters) return watchUart(com, static_cast<int>(offset), value);
+  }
+}
+
+void RawPorts::watchUart(int com, int offset, uint8_t value) {
+  UartSettings& s = settings_[com];
+  bool latch = s.lcr & kDivisorLatch;
+  if (offset == 0 && latch) s.dll = value;
+  else if (offset == 1 && latch) s.dlm = value;
+  else if (offset == 3) s.lcr = value;
+  else return;
+  uint16_t divisor = static_cast<uint16_t>(s.dlm << 8 | s.dll);
+  if ((s.lcr & kDivisorLatch) || divisor == 0) return;
+  LineFormat format = lineFormatOf(divisor, s.lcr);
+  if (format == s.format) return;
+  s.format = format;
+  devicesChanged();
+}
+
+std::vector<std::string> RawPorts::describe() const {
+  std::vector<std::string> devices;
+  for (const PortRange& range : fixed_)
+    if (std::string name = rangeName(range); !name.empty()) devices.push_back(name);
+  for (int com = 0; uarts_ && com < 4; ++com) {
+    if (biosCom_[com] == 0) continue;
+    std::string text = "COM" + std::to_string(com + 1) + " " + hex(biosCom_[com]);
+    if (settings_[com].format.speed != 0) text += " " + lineFormatText(settings_[com].format);
+    devices.push_back(text);
+  }
+  return devices;
+}
 
 }  // namespace platform

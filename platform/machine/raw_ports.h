@@ -3,15 +3,25 @@
 // granted with ioperm for exactly the ranges it uses, and the BIOS COM table
 // of this machine (or the one pcrun handed in).
 //
+// Principles of operation:
+// - describe() names what the ports are, with their base in hexadecimal as
+//   the PC's documents give them: "LPT1 378", "keyboard controller 60",
+//   and each UART at a BIOS COM base, "COM1 3f8 9600 8N1", with the speed
+//   and frame the program last set (seen in its writes of the divisor latch
+//   and line control; the frame counts once the latch is closed).
+//
 //   RawPorts::open(needs, error)  the table read (when the program uses it)
 //                                 and the ports granted; nullptr and one
 //                                 line in `error` when the process may not
 //                                 have them. No port has been touched.
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/port_access.h"
 #include "machine/port_needs.h"
+#include "machine/tty_line.h"
 
 namespace platform {
 
@@ -20,6 +30,19 @@ class RawPorts final : public PortAccess {
   static std::unique_ptr<RawPorts> open(const PortNeeds& needs, std::string& error);
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
+  std::vector<std::string> describe() const override;
+
+ private:
+  // What the program wrote to a UART's divisor latch and line control.
+  struct UartSettings {
+    uint8_t dll = 0, dlm = 0, lcr = 0;
+    LineFormat format{};  // speed 0 until set
+  };
+  void watchUart(int com, int offset, uint8_t value);
+
+  std::vector<PortRange> fixed_;
+  bool uarts_ = false;  // the UARTs at the BIOS COM bases are granted
+  std::array<UartSettings, 4> settings_{};
 };
 
 }  // namespace platform

@@ -34,7 +34,10 @@ class KbdsetTest(unittest.TestCase):
     def test_commands_a_second_apart_then_scroll_lock_then_a_key_ends_it(self):
         with GuestPc(["kbdset"]) as pc:
             end, events = run_until_a_key(pc)
-            self.assertEqual(pc.screen(), [""] * 25)
+            # kbdset draws nothing: the restored terminal shows only the end line.
+            screen = pc.screen()
+            self.assertRegex(screen[0], r"^\[kbdset ended: return, at [0-9]+\.[0-9]{6} s\]$")
+            self.assertEqual(screen[1:], [""] * 24)
         received = self.assert_commands_then_scroll_lock(events, end)
         gaps = [b.time - a.time for a, b in zip(received, received[1:])]
         print("gaps between the keyboard's bytes (s):", ", ".join(f"{g:.4f}" for g in gaps))

@@ -21,7 +21,7 @@ class FakeHost final : public PortHost {
   }
 
  private:
-  void beforeStop() override {}
+  void beforeStop(const std::string&) override {}
 };
 
 class DriverPortsTest : public testing::Test {
