@@ -6,8 +6,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
-#include <regex>
 #include <string>
 
 #include "pty_process.h"
@@ -49,6 +49,16 @@ std::string afterRestore(const std::string& output) {
   return at == std::string::npos ? "(never left the alternate screen)" : output.substr(at + leave.size());
 }
 
+// "12.345678 s]" and the line's end.
+bool isEndLineTime(const std::string& text) {
+  size_t point = text.find('.');
+  if (point == 0 || point == std::string::npos || text.size() < point + 7 || text.substr(point + 7) != " s]\r\n")
+    return false;
+  for (size_t i = 0; i < point + 7; ++i)
+    if (i != point && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
 // `how`: the end line's words before its time.
 void expectRestoredWithLastScreen(const PtyProcess& probe, const std::string& how) {
   EXPECT_TRUE(probe.settingsAsFound()) << "terminal settings differ from those found";
@@ -57,7 +67,7 @@ void expectRestoredWithLastScreen(const PtyProcess& probe, const std::string& ho
   EXPECT_EQ(after.rfind(start, 0), 0u) << after;
   // One line more, ended by a time with six decimals.
   std::string rest = after.size() > start.size() ? after.substr(start.size()) : "";
-  EXPECT_TRUE(std::regex_match(rest, std::regex("[0-9]+\\.[0-9]{6} s\\]\r\n"))) << after;
+  EXPECT_TRUE(isEndLineTime(rest)) << after;
 }
 
 struct SignalCase {
