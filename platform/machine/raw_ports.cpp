@@ -10,7 +10,6 @@ namespace platform {
 
 namespace {
 
-constexpr uint8_t kDivisorLatch = 0x80;
 constexpr int kUartRegisters = 8;
 
 std::string hex(unsigned value) {
@@ -46,23 +45,10 @@ void RawPorts::out(uint16_t port, uint8_t value) {
   if (!uarts_) return;
   for (int com = 0; com < 4; ++com) {
     unsigned offset = static_cast<unsigned>(port - biosCom_[com]);
-    if (biosCom_[com] != 0 && offset < kUartRegisters) return watchUart(com, static_cast<int>(offset), value);
+    if (biosCom_[com] == 0 || offset >= kUartRegisters) continue;
+    if (lines_[com].write(static_cast<int>(offset), value)) devicesChanged();
+    return;
   }
-}
-
-void RawPorts::watchUart(int com, int offset, uint8_t value) {
-  UartSettings& s = settings_[com];
-  bool latch = s.lcr & kDivisorLatch;
-  if (offset == 0 && latch) s.dll = value;
-  else if (offset == 1 && latch) s.dlm = value;
-  else if (offset == 3) s.lcr = value;
-  else return;
-  uint16_t divisor = static_cast<uint16_t>(s.dlm << 8 | s.dll);
-  if ((s.lcr & kDivisorLatch) || divisor == 0) return;
-  LineFormat format = lineFormatOf(divisor, s.lcr);
-  if (format == s.format) return;
-  s.format = format;
-  devicesChanged();
 }
 
 std::vector<std::string> RawPorts::describe() const {
@@ -72,7 +58,7 @@ std::vector<std::string> RawPorts::describe() const {
   for (int com = 0; uarts_ && com < 4; ++com) {
     if (biosCom_[com] == 0) continue;
     std::string text = "COM" + std::to_string(com + 1) + " " + hex(biosCom_[com]);
-    if (settings_[com].format.speed != 0) text += " " + lineFormatText(settings_[com].format);
+    if (lines_[com].format().speed != 0) text += " " + lineFormatText(lines_[com].format());
     devices.push_back(text);
   }
   return devices;

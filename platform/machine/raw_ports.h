@@ -7,8 +7,7 @@
 // - describe() names what the ports are, with their base in hexadecimal as
 //   the PC's documents give them: "LPT1 378", "keyboard controller 60",
 //   and each UART at a BIOS COM base, "COM1 3f8 9600 8N1", with the speed
-//   and frame the program last set (seen in its writes of the divisor latch
-//   and line control; the frame counts once the latch is closed).
+//   and frame the program last set (uart_line_watch.h).
 //
 //   RawPorts::open(needs, error)  the table read (when the program uses it)
 //                                 and the ports granted; nullptr and one
@@ -21,7 +20,7 @@
 
 #include "machine/port_access.h"
 #include "machine/port_needs.h"
-#include "machine/tty_line.h"
+#include "machine/uart_line_watch.h"
 
 namespace platform {
 
@@ -33,16 +32,9 @@ class RawPorts final : public PortAccess {
   std::vector<std::string> describe() const override;
 
  private:
-  // What the program wrote to a UART's divisor latch and line control.
-  struct UartSettings {
-    uint8_t dll = 0, dlm = 0, lcr = 0;
-    LineFormat format{};  // speed 0 until set
-  };
-  void watchUart(int com, int offset, uint8_t value);
-
   std::vector<PortRange> fixed_;
   bool uarts_ = false;  // the UARTs at the BIOS COM bases are granted
-  std::array<UartSettings, 4> settings_{};
+  std::array<UartLineWatch, 4> lines_{};
 };
 
 }  // namespace platform
