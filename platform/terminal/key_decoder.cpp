@@ -318,9 +318,13 @@ void KeyDecoder::feed(int kind, uint32_t key, std::vector<KeyPress>& presses) {
 }
 
 void KeyDecoder::idle(std::vector<KeyPress>& presses) {
-  if (state_ == State::AfterEsc) presses.push_back({static_cast<uint8_t>(kEsc)});
-  if (state_ == State::InSequence) ++undecoded_;
+  State state = state_;
   state_ = State::Ground;
+  if (state == State::AfterEsc) presses.push_back({static_cast<uint8_t>(kEsc)});
+  // Esc and O with nothing after them was Alt-O; any other sequence cut
+  // short is not decoded.
+  if (state == State::InSequence && length_ == 1) ground(OK, static_cast<uint8_t>(sequence_[0]), true, presses);
+  else if (state == State::InSequence) ++undecoded_;
 }
 
 int KeyDecoder::takeUndecoded() {

@@ -31,8 +31,9 @@
 //
 // Calls:
 //   feed(kind, key, presses)  one report of get_wch (OK or KEY_CODE_YES)
-//   idle(presses)             nothing more is waiting: a lone Esc is Esc, a
-//                             sequence cut short is not decoded
+//   idle(presses)             nothing more is waiting: a lone Esc is Esc,
+//                             Esc O alone Alt-O, a sequence cut short is
+//                             not decoded
 //   takeUndecoded()           how many reports gave nothing since the last
 //                             call
 #include <cstddef>

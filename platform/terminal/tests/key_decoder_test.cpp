@@ -92,6 +92,7 @@ TEST(KeyDecoder, KeysGiveTheirDosCodes) {
       {"Alt with a function key", {ch(0x1B), fn(KEY_UP), ch(0x1B), fn(KEY_F(2)), ch(0x1B), fn(KEY_DC)},
        {{0, 0x98}, {0, 0x69}, {0, 0xA3}}},
       {"Esc Esc", {ch(0x1B), ch(0x1B)}, {{27}, {27}}},
+      {"Alt-O (Alt-Shift-O), whose Esc O begins a sequence", {ch(0x1B), ch('O')}, {{0, 0x18}}},
       {"Esc then a key read later", {ch(0x1B)}, {{27}}},
   };
   for (const Case& c : cases) EXPECT_EQ(decode(c.reports), c.presses) << c.name;
