@@ -123,7 +123,7 @@ TEST_F(SerialDevices, ComchatAndPicocomTalkAtTheSpeedTheDivisorSets) {
 // of two adapters and plugged back, under a running comchat.
 TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
   SocatPair cable;
-  TmuxSession comchat(pcrunOn(cable.end(0), "comchat"), 80, 25);
+  TmuxSession comchat(pcrunOn(cable.end(0), "comchat"), 100, 26);  // the row under the screen shows the device
   choosePort(comchat, "5");
   ASSERT_TRUE(comchat.waitFor("COM1 speed 9600")) << comchat.capture();
   {
@@ -133,10 +133,12 @@ TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
 
   cable.stop();
   comchat.sendText("lost");  // typed on a dead line: dropped, not kept for later
-  EXPECT_TRUE(comchat.waitFor("lost")) << comchat.capture();
+  EXPECT_TRUE(comchat.waitFor("COM1 unplugged, waiting for " + cable.end(0) + ", 4 bytes dropped"))
+      << comchat.capture();
   cable.start();
   TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
   talkBothWays(picocom, comchat, "second picocom", "to the second");
+  EXPECT_TRUE(comchat.waitFor("COM1 " + cable.end(0) + " 9600 8N1, back at ")) << comchat.capture();
   EXPECT_EQ(sttySpeed(cable.end(0)), "9600");  // the UART's speed on the new tty
   EXPECT_EQ(picocom.capture().find("lost"), std::string::npos) << picocom.capture();
   leave(comchat);

@@ -31,6 +31,9 @@
 //   DriverPorts::open(map, error)  nullptr and one line in `error`
 //   keepsConsoleRight()            the keyboard is mapped: the process must
 //                                  keep CAP_SYS_TTY_CONFIG for its calls
+//   describe()                     "LPT1 /dev/parport0 claimed", "COM1
+//                                  /dev/ttyUSB0 9600 8N1", "keyboard
+//                                  /dev/tty3 ...", in that order
 #include <array>
 #include <memory>
 #include <string>
@@ -50,7 +53,7 @@ class DriverPorts final : public PortAccess {
 
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
-  void attach(PortHost& host) override { host_ = &host; }
+  std::vector<std::string> describe() const override;
   void release() override;
   bool keepsConsoleRight() const { return keyboard_ != nullptr; }
 
@@ -61,8 +64,9 @@ class DriverPorts final : public PortAccess {
   bool uartsMapped() const;
   [[noreturn]] void unmapped(uint16_t port, const char* access);
   void checkDevices();
+  uint32_t deviceChanges() const;
 
-  PortHost* host_ = nullptr;
+  uint32_t changesShown_ = 0;  // deviceChanges() when the host was last told
   std::unique_ptr<PpdevPort> printer_;
   std::array<std::unique_ptr<TtyUart>, 4> uarts_;
   std::array<LineStatusPacing, 4> pacing_;

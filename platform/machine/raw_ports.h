@@ -11,6 +11,10 @@
 //   than its trigger level by the read (line_status_pacing.h). Every other
 //   port (the printer port's status lptrecv watches for clock edges) is
 //   read at once, as fast as the program asks.
+// - describe() names what the ports are, with their base in hexadecimal as
+//   the PC's documents give them: "LPT1 378", "keyboard controller 60",
+//   and each UART at a BIOS COM base, "COM1 3f8 9600 8N1", with the speed
+//   and frame the program last set (uart_line_watch.h).
 //
 //   RawPorts::open(needs, error)  the table read (when the program uses it)
 //                                 and the ports granted; nullptr and one
@@ -19,10 +23,12 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "machine/line_status_pacing.h"
 #include "machine/port_access.h"
 #include "machine/port_needs.h"
+#include "machine/uart_line_watch.h"
 
 namespace platform {
 
@@ -31,13 +37,15 @@ class RawPorts final : public PortAccess {
   static std::unique_ptr<RawPorts> open(const PortNeeds& needs, std::string& error);
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
-  void attach(PortHost& host) override { host_ = &host; }
+  std::vector<std::string> describe() const override;
 
  private:
   // The COM slot whose UART has `port` among its registers, or -1.
   int uartAt(uint16_t port) const;
 
-  PortHost* host_ = nullptr;
+  std::vector<PortRange> fixed_;
+  bool uarts_ = false;  // the UARTs at the BIOS COM bases are granted
+  std::array<UartLineWatch, 4> lines_{};
   std::array<LineStatusPacing, 4> pacing_;
 };
 

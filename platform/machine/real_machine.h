@@ -11,7 +11,11 @@
 //   only delay() spaces them, and the waits of a program's idle polls
 //   (line_status_pacing.h), which end at once for a byte or a key.
 // - Console calls go to the ConsoleDevice; the process end restores the
-//   terminal and releases the ports' devices before it exits.
+//   terminal and releases the ports' devices before it exits, the end line
+//   saying how the program ended.
+// - The console's status row shows the way out and each device with its
+//   state: "Ctrl-] leaves  COM1 /dev/ttyUSB0 9600 8N1". The ports say when
+//   that changes, so it is drawn again only then.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +48,8 @@ class RealMachine final : public Machine, private PortHost {
   void recordEnd(EndHow how, int status) override;
   bool takeTypedKey() override;
   void idle(int device, int64_t ns) override { console_->waitForInput(device, ns); }
-  void beforeStop() override;
+  void devicesChanged() override;
+  void beforeStop(const std::string& why) override;
 
   std::unique_ptr<PortAccess> ports_;
   Screen screen_;

@@ -44,7 +44,7 @@ std::unique_ptr<TtyUart> TtyUart::open(std::unique_ptr<TtyDevice> device, std::s
 
 std::string TtyUart::describe() const {
   std::string text = unplugged_ ? "unplugged, waiting for " + path_ : path_;
-  if (!unplugged_ && line_) text += " " + lineFormatText(*line_);
+  if (!unplugged_ && lineSet()) text += " " + lineFormatText(line_.format());
   if (!unplugged_ && !backAt_.empty()) text += ", back at " + backAt_;
   if (dropped_ > 0) text += ", " + std::to_string(dropped_) + (dropped_ == 1 ? " byte" : " bytes") + " dropped";
   return text;
@@ -74,6 +74,7 @@ uint8_t TtyUart::read(int offset) {
 
 void TtyUart::write(int offset, uint8_t value) {
   if (unplugged_) lookForDevice();
+  if (line_.write(offset, value)) lineChanged();
   switch (offset) {
     case 0:
       if (!divisorLatch()) return transmit(value);
@@ -89,7 +90,6 @@ void TtyUart::write(int offset, uint8_t value) {
       return fifoControl(value);
     case 3:
       lcr_ = value;
-      if (!divisorLatch()) latchClosed();
       return;
     case 4:
       return modemControl(value);
@@ -158,14 +158,9 @@ void TtyUart::fifoControl(uint8_t value) {
   if (!unplugged_ && (value & 0x06)) stillThere(device_->flush(value & 0x02, value & 0x04));
 }
 
-void TtyUart::latchClosed() {
-  uint16_t divisor = static_cast<uint16_t>(dlm_ << 8 | dll_);
-  if (divisor == 0) return;
-  LineFormat format = lineFormatOf(divisor, lcr_);
-  if (line_ == format) return;
-  line_ = format;
+void TtyUart::lineChanged() {
   ++changes_;
-  if (!unplugged_) stillThere(device_->setLine(&*line_));
+  if (!unplugged_) stillThere(device_->setLine(&line_.format()));
 }
 
 void TtyUart::modemControl(uint8_t value) {
@@ -181,7 +176,7 @@ TtyDevice::Outcome TtyUart::setModemLines() {
 bool TtyUart::setUpOpened() {
   // The modem lines first: the open has just raised DTR and RTS.
   if (setModemLines() == TtyDevice::Outcome::gone) return false;
-  return device_->setLine(line_ ? &*line_ : nullptr) == TtyDevice::Outcome::done;
+  return device_->setLine(lineSet() ? &line_.format() : nullptr) == TtyDevice::Outcome::done;
 }
 
 bool TtyUart::stillThere(TtyDevice::Outcome outcome) {

@@ -30,7 +30,8 @@
 // - Speed (115200 / divisor) and frame go to the tty as one change when the
 //   divisor latch closes (a line control write with DLAB clear) and differ
 //   from what it has: the frame the latch is opened with (often 5 bits)
-//   never reaches the device. A divisor of 0 sets nothing.
+//   never reaches the device (uart_line_watch.h). A divisor of 0 sets
+//   nothing.
 // - The modem lines and the line settings are the first calls on every
 //   open, before any byte moves: DTR and RTS as the modem control register
 //   holds them (off from reset, as on a 16550), then the raw line at the
@@ -72,11 +73,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "machine/tty_device.h"
 #include "machine/tty_line.h"
+#include "machine/uart_line_watch.h"
 
 namespace platform {
 
@@ -111,7 +112,8 @@ class TtyUart {
   uint8_t lineStatus();
   uint8_t modemStatus();
   void fifoControl(uint8_t value);
-  void latchClosed();
+  bool lineSet() const { return line_.format().speed != 0; }
+  void lineChanged();
   void modemControl(uint8_t value);
   TtyDevice::Outcome setModemLines();
   bool setUpOpened();
@@ -132,7 +134,7 @@ class TtyUart {
   uint8_t modemLinesSet_ = 0;  // DTR and RTS as the device has them
   bool fifos_ = false;
   uint8_t lastReceived_ = 0;
-  std::optional<LineFormat> line_;  // speed and frame since the latch last closed
+  UartLineWatch line_;  // the speed and frame the registers give
   std::array<uint8_t, 4096> readAhead_{};
   size_t next_ = 0, end_ = 0;  // the bytes of readAhead_ not yet taken
 };

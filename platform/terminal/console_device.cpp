@@ -1,6 +1,7 @@
 // The console of a program on a real PC, on the user's terminal.
 #include "machine/console_device.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "console/cp866.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_restore.h"
 #include "terminal/write_all.h"
 
 namespace platform {
@@ -21,6 +23,7 @@ class TerminalConsole final : public ConsoleDevice {
   TerminalConsole(Screen& screen, std::unique_ptr<Terminal> terminal)
       : screen_(screen), terminal_(std::move(terminal)), outputIsTerminal_(isatty(STDOUT_FILENO) == 1) {
     terminal_->leaveOnRestore(&screen_);
+    sayEndOnRestore(program_invocation_short_name);
     draw();
   }
 
@@ -62,9 +65,14 @@ class TerminalConsole final : public ConsoleDevice {
     return code;
   }
 
-  void restore() override {
+  void showStatus(std::string_view text) override {
+    terminal_->showStatus(text);
+    terminal_->present(screen_);
+  }
+
+  void restore(const char* how, const char* why) override {
     restored_ = true;
-    terminal_->restore();
+    terminal_->restore(how, why);
   }
 
  private:

@@ -17,6 +17,8 @@ namespace {
 class FakeHost final : public PortHost {
  public:
   int keysTyped = 0;
+  int changes = 0;  // devicesChanged() calls
+  void devicesChanged() override { ++changes; }
   bool takeTypedKey() override {
     if (keysTyped == 0) return false;
     --keysTyped;
@@ -31,7 +33,7 @@ class FakeHost final : public PortHost {
   std::function<void()> during;
 
  private:
-  void beforeStop() override {}
+  void beforeStop(const std::string&) override {}
 };
 
 class DriverPortsTest : public testing::Test {
@@ -47,7 +49,7 @@ class DriverPortsTest : public testing::Test {
   }
   void TearDown() override {
     ports_.reset();
-    close(far_);
+    if (far_ >= 0) close(far_);
     close(near_);
   }
 
@@ -102,6 +104,29 @@ TEST_F(DriverPortsTest, KeyboardStatusShowsAKeyTypedOnTheTerminalOnce) {
   host_.keysTyped = 1;
   EXPECT_EQ(ports_->in(0x64), 0x16);
   EXPECT_EQ(ports_->in(0x64), 0x14);  // the key was taken
+}
+
+// The status row is drawn again when what it says changes, never for an
+// access that changes nothing.
+TEST_F(DriverPortsTest, TheHostHearsOfASpeedSetAndOfTheDeviceGoneButNotOfEveryPoll) {
+  const std::string com2 = std::string("COM2 ") + ttyname(near_);
+  EXPECT_EQ(ports_->describe(), std::vector<std::string>{com2});
+  for (int poll = 0; poll < 100; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_EQ(host_.changes, 0);
+  ports_->out(0x2F8 + 3, 0x80);  // the divisor latch: 12 is 9600
+  ports_->out(0x2F8 + 0, 12);
+  ports_->out(0x2F8 + 1, 0);
+  ports_->out(0x2F8 + 3, 0x1B);  // 8 data bits, even parity, 1 stop bit
+  EXPECT_GE(host_.changes, 1);
+  EXPECT_EQ(ports_->describe(), std::vector<std::string>{com2 + " 9600 8E1"});
+  int seen = host_.changes;
+  for (int poll = 0; poll < 100; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_EQ(host_.changes, seen);
+  close(far_);  // the far end goes away
+  far_ = -1;
+  for (int poll = 0; poll < 3; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_GT(host_.changes, seen);
+  EXPECT_EQ(ports_->describe()[0].find(com2 + " 9600"), std::string::npos) << ports_->describe()[0];
 }
 
 using DriverPortsDeathTest = DriverPortsTest;
