@@ -64,10 +64,8 @@ TEST_F(StatusRow, UnderTheScreenFollowsTheLineAndTheEndLineFollowsTheLastScreen)
   EXPECT_TRUE(waitUntil([&] { return row26(tmux) == before + " 9600 8N1"; })) << tmux.capture();
   // The device gone: the row says so without a key or a write of the program.
   cable.stop();
-  EXPECT_TRUE(waitUntil([&] {
-    std::string row = row26(tmux);
-    return row.rfind(before, 0) == 0 && row.find("9600 8N1") == std::string::npos;
-  })) << tmux.capture();
+  EXPECT_TRUE(waitUntil([&] { return row26(tmux) == "Ctrl-] leaves  COM1 unplugged, waiting for " + cable.end(0); }))
+      << tmux.capture();
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitFor("Для выхода нажмите любую клавишу")) << tmux.capture();
   tmux.sendText("x");
