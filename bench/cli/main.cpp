@@ -113,7 +113,7 @@ int runPcbench(int argc, char** argv) {
   settings.watchdogSeconds = options.watchdogSeconds;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
-  settings.actions = assembly.actions;
+  settings.actions = std::move(assembly.actions);
   std::optional<KeyRecording> recording;
   if (options.recordKeys) {
     recording.emplace(*options.recordKeys, assembly.setups.size());
@@ -123,6 +123,7 @@ int runPcbench(int argc, char** argv) {
   }
   settings.outsideLinks = assembly.serial->outsideLinks();
   settings.reached = [&assembly](int program, Time t) { assembly.reached(program, t); };
+  settings.settled = [&assembly](Time t, const std::vector<Time>& ends) { assembly.serial->settle(t, ends); };
   for (const std::string& line : assembly.serial->bridgeLines()) std::printf("pcbench: %s\n", line.c_str());
   std::fflush(stdout);
   std::unique_ptr<Frontend> frontend;
@@ -136,7 +137,7 @@ int runPcbench(int argc, char** argv) {
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
-    BenchRun run(std::move(assembly.setups), settings);
+    BenchRun run(std::move(assembly.setups), std::move(settings));
     run.run();
     if (portLog) portLog->finish();
     frontend.reset();

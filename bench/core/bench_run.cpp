@@ -626,6 +626,11 @@ void BenchRun::exchangeOutside() {
     if (paced_ && !p.ended) link->takeInput(earliestInput(p));
     link->passOutput(settled);
   }
+  if (settings_.settled) {
+    std::vector<Time> ends;
+    for (auto& p : programs_) ends.push_back(p->ended ? p->end.time : kNever);
+    settings_.settled(std::min(settled, settings_.until), ends);
+  }
 }
 
 void BenchRun::tellReached() {
