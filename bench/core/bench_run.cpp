@@ -422,6 +422,16 @@ bool BenchRun::handleReady() {
       stopAt(*p, settings_.until, "time limit");
       handled = true;
     }
+    // Waiting for a typed key, it goes on with the wall clock to the limit.
+    if (!p->ended && !p->exited && paced_ && p->waitingForKeys && p->queued.empty() && wallNow() >= settings_.until) {
+      if (p->traced.heldFrom() != kNever) {  // the reads before the wait are logged first
+        p->traced.flush(p->queued.made);
+      } else {
+        stopAt(*p, settings_.until, "time limit");
+      }
+      handled = true;
+      continue;
+    }
     finishIfDone(*p);
   }
   return handled;

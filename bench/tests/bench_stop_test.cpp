@@ -152,6 +152,22 @@ TEST(LeavingAnIdleProgram, GivesTheTimeItWasLeftAt) {
   EXPECT_NE(run.output.find("[cellprog ended: stopped, the user left the bench, at "), std::string::npos);
 }
 
+// Programs waiting for a typed key go on with the wall clock to the limit,
+// and are stopped there as any program at a limit is.
+TEST(InteractiveRun, EndsAtTheTimeLimitWhateverItsProgramsWaitFor) {
+  for (const std::vector<std::string>& programs :
+       {std::vector<std::string>{"cellprog"}, std::vector<std::string>{"--line", "1:1-2:1", "comchat", "comchat"}}) {
+    std::vector<std::string> args = {"--until", "0.5"};
+    args.insert(args.end(), programs.begin(), programs.end());
+    auto run = runOnTerminal(args, {}, {});
+    ASSERT_EQ(run.status, 0) << programs.back() << "\n" << run.output;
+    for (int number = 1; number <= (programs.size() == 1 ? 1 : 2); ++number) {
+      EXPECT_EQ(run.program(number)["why"], "time limit") << programs.back();
+      EXPECT_EQ(run.program(number)["time"], 0.5) << programs.back();
+    }
+  }
+}
+
 TEST(StandardError, StaysOffTheScreenAndIsShownAfterTheRun) {
   auto run = runOnTerminal({testProgram("stderr_writer")}, {}, {{0.3, "x"}});
   ASSERT_EQ(run.status, 0) << run.output;
