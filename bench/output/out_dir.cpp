@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +19,13 @@ namespace bench {
 struct RecordFolder {
   std::string path;
   int fd = -1;
+  int lockFd = -1;  // holds the folder's lock while the run lasts
   std::string firstFailure;
   int failures = 0;
   std::set<std::string> ofThisRun;  // written, or tried and failed
 
   ~RecordFolder() {
+    if (lockFd >= 0) close(lockFd);
     if (fd >= 0) close(fd);
   }
   void failed(const std::string& name, int error, const char* what = "cannot write") {
@@ -167,8 +170,27 @@ OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>
   if (folder_->fd < 0) throw std::runtime_error("cannot use the output folder " + path + ": " + std::strerror(errno));
   if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
     throw std::runtime_error("cannot write into the output folder " + path + ": " + std::strerror(errno));
+  lock();
   refuseOddEntries();
   removeTemporaries();
+}
+
+// The lock file stays: removing it would let a run that opened it before and
+// one that makes a new one both hold a lock.
+void OutDir::lock() {
+  const std::string file = folder_->path + "/" + kLockName;
+  folder_->lockFd = openat(folder_->fd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (folder_->lockFd < 0 || fstat(folder_->lockFd, &st) != 0)
+    throw std::runtime_error("cannot lock the output folder with " + file + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    throw std::runtime_error(file + " is " + kindOf(st.st_mode) +
+                             ", not the bench's lock: remove it or choose another --out folder");
+  if (flock(folder_->lockFd, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK)
+    throw std::runtime_error("another pcbench run writes into " + folder_->path +
+                             ": wait for it to end or choose another --out folder");
+  throw std::runtime_error("cannot lock the output folder with " + file + ": " + std::strerror(errno));
 }
 
 void OutDir::refuseOddEntries() {

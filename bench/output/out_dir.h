@@ -2,6 +2,10 @@
 // The folder a run writes its records into.
 //
 // Principles of operation:
+// - Opening the folder takes its lock, a lock (flock) on the file
+//   .pcbench.lock there, held while the folder is open, before anything in
+//   it is touched: one run at a time writes into a folder, and another is
+//   refused.
 // - Opening the folder checks it before anything is written: it is created
 //   if missing, must be writable, and every record name in it (see
 //   record_names.h) must be free or a regular file; a FIFO, folder, link or
@@ -23,7 +27,8 @@
 //
 // Calls:
 //   OutDir(path)           opens the folder; throws std::runtime_error (one
-//                          line) when it cannot be used
+//                          line) when it cannot be used or another run has
+//                          it
 //   create(name)           a record being written: stream() takes its
 //                          content, commit() puts it in place; destroyed
 //                          without commit() it leaves nothing behind
@@ -90,6 +95,8 @@ class OutDir {
   std::string failure() const;
 
  private:
+  static constexpr const char* kLockName = ".pcbench.lock";
+  void lock();
   void refuseOddEntries();
   void removeTemporaries();
 

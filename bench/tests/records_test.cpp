@@ -43,9 +43,11 @@ std::string readAll(const fs::path& path) {
   return text.str();
 }
 
+// The names in a folder, the bench's lock file left out.
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != ".pcbench.lock") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -153,6 +155,24 @@ TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
   EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard-3.json", "keyboard.json", "notes.txt",
                                                                "ports.log", "program-1.json", "program-x.json"}));
   EXPECT_EQ(run.file("notes.txt"), "mine");
+}
+
+// While a run writes into a folder, another run into it is refused in one
+// line and touches nothing there; the first run's records are its own.
+TEST(Records, OneRunAtATimeWritesIntoAFolder) {
+  fs::path folder = benchFolder({{"slow.sh", "#!/bin/sh\nsleep 2\n"}, {"keys.txt", "\"q\""}});
+  fs::permissions(folder / "slow.sh", fs::perms::owner_all);
+  testsupport::StartedBench first = testsupport::startBenchIn(folder, {(folder / "slow.sh").string()});
+  ASSERT_TRUE(testsupport::waitForFile(folder / "out" / ".ports.log.pcbench-tmp", 5));
+  const std::vector<std::string> before = namesIn(folder / "out");
+  auto second = runBenchIn(folder, {"--keys", "keys.txt", testProgram("key_echo")});
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.errors, "pcbench: another pcbench run writes into " + (folder / "out").string() +
+                               ": wait for it to end or choose another --out folder\n");
+  EXPECT_EQ(namesIn(folder / "out"), before);
+  auto firstRun = testsupport::finishBench(first);
+  EXPECT_EQ(firstRun.status, 0) << firstRun.errors;
+  EXPECT_EQ(firstRun.program()["name"], (folder / "slow.sh").string());
 }
 
 struct OddEntry {
