@@ -151,6 +151,9 @@ int runPcbench(int argc, char** argv) {
     printStandardErrors(run);
     if (!recordFailure.empty()) return fail(kRunError, recordFailure);
     if (out && !out->failure().empty()) return fail(kRunError, out->failure());
+  } catch (const UsageError& e) {  // a --pty link that cannot be made, before any program started
+    frontend.reset();
+    return fail(kUsageError, e.what());
   } catch (const std::exception& e) {
     frontend.reset();
     return fail(kRunError, e.what());

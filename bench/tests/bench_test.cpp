@@ -242,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"PtyOnAPeeredPort", {"--peer", "1:2:p.txt", "--pty", "1:2", "comwatch"}, {{"p.txt", ""}},
                  "COM2 of program 1 is wired twice"},
         BadInput{"PtyLinkInAMissingFolder", {"--pty", "1:1=nowhere/com1", "comwatch"}, {},
-                 "--pty 1:1: its folder is not one this user can write in (nowhere/com1)"},
+                 "--pty 1:1: cannot use its folder: No such file or directory (nowhere/com1)"},
         BadInput{"PtyLinkOverAFile", {"--pty", "1:1=taken", "comwatch"}, {{"taken", "x"}},
                  "--pty 1:1: the path exists and is not a link an earlier run left"},
         BadInput{"PtyLinkTwice", {"--pty", "1:1=com", "--pty", "1:2=com", "comwatch"}, {},
