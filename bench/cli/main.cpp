@@ -149,8 +149,10 @@ int runPcbench(int argc, char** argv) {
       for (size_t i = 0; i < run.programCount(); ++i) std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
     }
     printStandardErrors(run);
-    if (!recordFailure.empty()) return fail(kRunError, recordFailure);
-    if (out && !out->failure().empty()) return fail(kRunError, out->failure());
+    // Every record not written is named, the keys' and the folder's alike.
+    std::string outFailure = out ? out->failure() : "";
+    if (!recordFailure.empty() || !outFailure.empty())
+      return fail(kRunError, recordFailure + (recordFailure.empty() || outFailure.empty() ? "" : "; ") + outFailure);
   } catch (const UsageError& e) {  // a --pty link that cannot be made, before any program started
     frontend.reset();
     return fail(kUsageError, e.what());

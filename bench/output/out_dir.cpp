@@ -21,6 +21,7 @@ struct RecordFolder {
   int fd = -1;
   int lockFd = -1;  // holds the folder's lock while the run lasts
   std::string firstFailure;
+  std::vector<std::string> failedNames;  // after the first, in order
   int failures = 0;
   std::set<std::string> ofThisRun;  // written, or tried and failed
 
@@ -30,7 +31,11 @@ struct RecordFolder {
   }
   void failed(const std::string& name, int error, const char* what = "cannot write") {
     ofThisRun.insert(name);
-    if (failures++ == 0) firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
+    if (failures++ == 0) {
+      firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
+    } else {
+      failedNames.push_back(name);
+    }
   }
 };
 
@@ -264,9 +269,10 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 }
 
 std::string OutDir::failure() const {
-  int more = folder_->failures - 1;
-  if (more <= 0) return folder_->firstFailure;
-  return folder_->firstFailure + " (and " + std::to_string(more) + " more record" + (more > 1 ? "s" : "") + ")";
+  if (folder_->failedNames.empty()) return folder_->firstFailure;
+  std::string others;
+  for (const std::string& name : folder_->failedNames) others += (others.empty() ? "" : ", ") + name;
+  return folder_->firstFailure + " (nor " + others + ")";
 }
 
 }  // namespace bench

@@ -36,8 +36,8 @@
 //   removeEarlierRecords(inputs)
 //                          after the run's records; `inputs` are the paths
 //                          of the files the run read
-//   failure()              empty, or one line naming the first record that
-//                          could not be written and why
+//   failure()              empty, or one line naming every record that
+//                          could not be written, and why the first could not
 //   writeFileAtomically(path, content)
 //                          a file outside the folder written the same way:
 //                          under a temporary name beside it, renamed into

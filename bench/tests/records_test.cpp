@@ -89,6 +89,26 @@ TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
   for (const std::string& name : namesIn(folder / "out")) EXPECT_NE(name[0], '.') << name;
 }
 
+// With --record-keys too, every file that could not be written is named: the
+// key script (here in a folder that is not there) and the port log (over the
+// size limit), in one line.
+TEST(Records, EveryFileNotWrittenIsNamedKeyScriptsAndRecordsAlike) {
+  std::string frames;
+  for (int i = 0; i < 3000; ++i) frames += "a5 ";
+  testsupport::BenchRun run;
+  {
+    FileSizeLimit limit(4 << 20);  // above what the bench shares with a program, below 3.5 s of the port log
+    run = testsupport::runOnTerminal({"--frames", "frames.txt", "--record-keys", "missing/keys.txt", "lptrecv"},
+                                     {{"frames.txt", frames}}, {{3.5, "\x1d"}});
+  }
+  EXPECT_EQ(run.status, 1);
+  const size_t line = run.output.find("pcbench: cannot write");
+  ASSERT_NE(line, std::string::npos) << run.output;
+  const std::string said = run.output.substr(line, run.output.find('\n', line) - line);
+  EXPECT_NE(said.find("missing/keys.txt: No such file or directory"), std::string::npos) << said;
+  EXPECT_NE(said.find("/ports.log: File too large"), std::string::npos) << said;
+}
+
 // Runs `pcbench --batch ARGS` in `folder` with a tmpfs of `kib` KiB mounted
 // on its folder `small`, in a mount namespace of its own (any user may make
 // one where user namespaces are on); what was in `small` is copied to
