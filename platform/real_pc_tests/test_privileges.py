@@ -34,7 +34,7 @@ class PrivilegesTest(unittest.TestCase):
             touched += qemu_trace.port_writes(run, PROGRAM_PORTS)
             self.assertEqual(touched, [], program)
 
-    def test_root_becomes_nobody_without_capabilities_and_keeps_its_ports(self):
+    def test_root_runs_without_capabilities_and_keeps_its_ports(self):
         with GuestPc(["comchat"], mode="examine") as pc:
             pc.wait_report("proc NoNewPrivs:")
             status = {r.split()[1].rstrip(":"): r.split()[2:] for r in pc.reports() if r.startswith("proc ")}
