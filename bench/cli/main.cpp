@@ -13,6 +13,7 @@
 #include "cli/program_path.h"
 #include "cli/serial_wiring.h"
 #include "core/bench_run.h"
+#include "core/leftover_processes.h"
 #include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
@@ -129,6 +130,7 @@ int runPcbench(int argc, char** argv) {
   std::unique_ptr<Frontend> frontend;
   std::optional<StopSignals> stopSignals;
   try {
+    LeftoverProcesses leftovers;  // what the programs leave ends with the run
     if (interactive) {
       std::vector<std::string> names;
       for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);

@@ -229,6 +229,20 @@ TEST(ProgramEnd, IsItsProcessEndEvenWhenAChildHoldsItsSocket) {
   EXPECT_TRUE(ends(pidIn(run.folder / "forker-child.pid")));
 }
 
+// A process a program starts and detaches from its group (setsid) ends with
+// the run all the same.
+TEST(ProgramEnd, WhatItLeftDetachedEndsWithTheRun) {
+  std::filesystem::path folder = testsupport::benchFolder(
+      {{"detacher", "#!/bin/sh\nsetsid sh -c 'echo $$ > detached.tmp && mv detached.tmp detached.pid && exec sleep 300' &\n"
+                    "while [ ! -e detached.pid ]; do sleep 0.01; done\n"}});
+  std::filesystem::permissions(folder / "detacher", std::filesystem::perms::owner_all);
+  auto run = testsupport::runBenchIn(folder, {(folder / "detacher").string()});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const pid_t detached = pidIn(folder / "detached.pid");
+  ASSERT_GT(detached, 0);
+  EXPECT_TRUE(ends(detached));
+}
+
 // comwatch probes its line for ever: a scripted run without --until ends at
 // the default limit, and without --out says so on standard output.
 TEST(ScriptedRun, EndsAtTheDefaultLimitAndPrintsEachEnd) {
