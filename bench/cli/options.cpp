@@ -135,12 +135,14 @@ Options parseOptions(int argc, char** argv) {
     else if (arg == "--until") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--until wants a positive number of seconds", v);
+      if (!t.problem.empty()) throw bad("--until: " + std::string(t.problem), v);
+      if (t.value <= 0) throw bad("--until wants a positive number of seconds", v);
       o.until = t.value;
     } else if (arg == "--watchdog") {
       std::string v = value();
       DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
+      if (!t.problem.empty()) throw bad("--watchdog: " + std::string(t.problem), v);
+      if (t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
       o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
     } else if (arg == "--out") o.outDir = value();
     else if (arg == "--record-keys") o.recordKeys = value();
