@@ -131,7 +131,13 @@ void LineRecords::forget(Time settled, const std::vector<Time>& ends) {
       if (const Time t = endOf(end, ends); t != kNever) countsAtEnd_[end] = {sentBy(end, t), receivedBy(end, t)};
   for (int end = 0; end < 2; ++end) {
     const size_t passed = std::min(charsTaken_[end], changes_[end].passed());
-    line_.sending(end).forget(passed, settled);
+    const Time farUp = setUpAt(1 - end);
+    const std::vector<SerialChar>& chars = line_.sending(end).transmitted().chars();
+    forgottenSentEarly_[end] += static_cast<uint64_t>(
+        std::partition_point(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(passed),
+                             [farUp](const SerialChar& c) { return c.start < farUp; }) -
+        chars.begin());
+    line_.sending(end).forget(passed, settled, farUp);
     changes_[end].forgotten(passed);
     charsTaken_[end] -= passed;
   }
@@ -145,6 +151,23 @@ uint64_t LineRecords::sentBy(int end, Time t) const {
          static_cast<uint64_t>(std::partition_point(chars.begin(), chars.end(),
                                                     [t](const SerialChar& c) { return c.end() <= t; }) -
                                chars.begin());
+}
+
+Time LineRecords::setUpAt(int end) const { return uarts_[end].setUpAt ? *uarts_[end].setUpAt : kNever; }
+
+uint64_t LineRecords::sentBefore(int end, Time t) const {
+  const std::vector<SerialChar>& chars = line_.sending(end).transmitted().chars();
+  return forgottenSentEarly_[end] +
+         static_cast<uint64_t>(
+             std::partition_point(chars.begin(), chars.end(), [t](const SerialChar& c) { return c.start < t; }) -
+             chars.begin());
+}
+
+uint64_t LineRecords::receivedBefore(int end, Time t) const {
+  const LineDirection& receiving = line_.sending(1 - end);
+  uint64_t received = receiving.forgottenReceivedEarly();
+  for (const ReceivedChar& c : receiving.received()) received += c.arrival < t ? 1 : 0;
+  return received;
 }
 
 uint64_t LineRecords::receivedBy(int end, Time t) const {

@@ -34,6 +34,10 @@
 //                                     the characters end 0 or 1 sent by t,
 //                                     and took from the line by t (at its
 //                                     end time, once its program has ended)
+//   sentBefore(end, t), receivedBefore(end, t)
+//                                     those that started, and arrived,
+//                                     before t, for t no later than the set-
+//                                     up of the UART at the receiving end
 #include <array>
 #include <map>
 #include <memory>
@@ -53,8 +57,9 @@ namespace bench {
 class LineRecords {
  public:
   struct UartEnd {
-    const Uart16550* uart;  // null for a scripted peer or a host
-    int program;
+    const Uart16550* uart = nullptr;  // null for a scripted peer or a host
+    int program = 0;
+    const Time* setUpAt = nullptr;  // when its program set it up; kNever before
   };
 
   LineRecords(NullModemLine& line, std::array<std::string, 2> names, std::array<UartEnd, 2> uarts);
@@ -69,6 +74,10 @@ class LineRecords {
   const std::vector<UartLoss>& cutLosses(int end) const { return cutLosses_[end]; }
   uint64_t sentBy(int end, Time t) const;
   uint64_t receivedBy(int end, Time t) const;
+  // What end 0 or 1 sent before t, while the UART at the far end was not
+  // set up, and what the UART at `end` took before t, while it was not.
+  uint64_t sentBefore(int end, Time t) const;
+  uint64_t receivedBefore(int end, Time t) const;
 
  private:
   struct Counts {
@@ -82,6 +91,7 @@ class LineRecords {
   void writeChar(const SerialChar& c, int end);
   void forget(Time settled, const std::vector<Time>& ends);
   Time endOf(int end, const std::vector<Time>& ends) const;
+  Time setUpAt(int end) const;
 
   NullModemLine& line_;
   std::array<std::string, 2> routes_;  // "FROM TO " for each end's characters
@@ -103,6 +113,7 @@ class LineRecords {
   std::array<std::map<Time, Time>, 2> overrunOf_;
   std::array<std::vector<UartLoss>, 2> cutLosses_;
   std::array<std::optional<Counts>, 2> countsAtEnd_;
+  std::array<uint64_t, 2> forgottenSentEarly_{};  // before the far UART's set-up
 };
 
 }  // namespace bench

@@ -10,9 +10,11 @@
 #include <stdexcept>
 
 #include "cli/options.h"
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 namespace bench {
+
+using platform::shownText;
 
 namespace {
 

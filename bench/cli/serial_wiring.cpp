@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <utility>
 #include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
@@ -14,13 +16,18 @@ namespace bench {
 namespace {
 
 // A 16550 on the port space, at base to base + 7.
+// Tells `setUp` the first time the program has set the UART up.
 class UartPort final : public PortDevice {
  public:
-  UartPort(uint16_t base, std::shared_ptr<Uart16550> uart) : base_(base), uart_(std::move(uart)) {}
+  UartPort(uint16_t base, std::shared_ptr<Uart16550> uart, std::function<void(Time)> setUp)
+      : base_(base), uart_(std::move(uart)), setUp_(std::move(setUp)) {}
 
   bool claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
-  void write(uint16_t port, uint8_t value, Time t) override { uart_->write(port - base_, value, t); }
+  void write(uint16_t port, uint8_t value, Time t) override {
+    uart_->write(port - base_, value, t);
+    if (setUp_ && uart_->setUp()) std::exchange(setUp_, nullptr)(t);
+  }
   Forecast peek(uint16_t port, Time t, Time horizon) const override { return uart_->peek(port - base_, t, horizon); }
   bool readHasSideEffects(uint16_t port, Time t) const override {
     return uart_->readHasSideEffects(port - base_, t);
@@ -40,6 +47,7 @@ class UartPort final : public PortDevice {
  private:
   uint16_t base_;
   std::shared_ptr<Uart16550> uart_;
+  std::function<void(Time)> setUp_;
 };
 
 // The receive FIFO as the program will see it, while the transmitter is
@@ -82,9 +90,9 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
                       com + 1, biosCom[com], port);
         throw std::runtime_error(text);
       }
-    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}});
+    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
     c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
-    pc.add(std::make_unique<UartPort>(c.base, c.uart));
+    pc.add(std::make_unique<UartPort>(c.base, c.uart, [this, &c](Time t) { setUp(c, t); }));
   }
 }
 
@@ -111,7 +119,9 @@ void SerialWiring::connect(PortName a, PortName b) {
 
 void SerialWiring::addLine(PortName first, std::string secondName, std::array<const Com*, 2> ends,
                            std::unique_ptr<NullModemLine> line) {
-  auto uartEnd = [](const Com* c) { return LineRecords::UartEnd{c ? c->uart.get() : nullptr, c ? c->name.program : 0}; };
+  auto uartEnd = [](const Com* c) {
+    return c ? LineRecords::UartEnd{c->uart.get(), c->name.program, &c->setUpAt} : LineRecords::UartEnd{};
+  };
   auto records = std::make_unique<LineRecords>(*line, std::array<std::string, 2>{first.text(), secondName},
                                                std::array<LineRecords::UartEnd, 2>{uartEnd(ends[0]), uartEnd(ends[1])});
   lines_.push_back({first, first.text(), std::move(secondName), ends, std::move(line), std::move(records)});
@@ -122,17 +132,32 @@ void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<Time
   auto peer = std::make_shared<ScriptedPeer>(std::move(script));
   peers_.push_back(peer);
   addLine(port, "peer", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *peer));
-  // Its script goes on the line a window at a time, at the start of each
-  // window that has characters in it.
+  if (peer->timedFromSetUp()) com.peersWaiting.push_back(peer.get());
+  scheduleReleases(*peer, 0, [&actions](TimedAction a) { actions.push_back(std::move(a)); });
+}
+
+// The peer's script goes on the line a window at a time, at the start of
+// each window that has characters in it (no sooner than `now`).
+void SerialWiring::scheduleReleases(ScriptedPeer& peer, Time now, const std::function<void(TimedAction)>& add) {
   constexpr Time kWindow = 10 * kMillisecond;
   Time released = 0;
-  for (size_t i = 0; i < peer->scriptLength(); ++i) {
-    const Time start = peer->scriptStart(i);
+  for (size_t i = 0; i < peer.scriptLength(); ++i) {
+    const Time start = peer.scriptStart(i);
     if (start < released) continue;
     Time window = start / kWindow * kWindow;
     released = window + kWindow;
-    ScriptedPeer* p = peer.get();
-    actions.push_back({window, [p, released](Time) { p->release(released); }});
+    ScriptedPeer* p = &peer;
+    add({std::max(window, now), [p, released](Time) { p->release(released); }});
+  }
+}
+
+void SerialWiring::scheduleWith(std::function<void(TimedAction)> schedule) { schedule_ = std::move(schedule); }
+
+void SerialWiring::setUp(Com& com, Time t) {
+  com.setUpAt = t;
+  for (ScriptedPeer* peer : std::exchange(com.peersWaiting, {})) {
+    peer->startAt(t);
+    if (schedule_) scheduleReleases(*peer, t, schedule_);
   }
 }
 
@@ -144,12 +169,22 @@ void SerialWiring::bridge(PortName port, const std::optional<std::string>& link)
   bridges_.push_back(std::move(b));
 }
 
-std::vector<std::string> SerialWiring::bridgeLines() const {
+std::vector<std::string> SerialWiring::bridgeLines(bool ended) const {
   std::vector<std::string> lines;
   for (const Bridge& b : bridges_)
     lines.push_back("program " + std::to_string(b.port.program) + "'s COM" + std::to_string(b.port.com) +
-                    " is on " + b.end->slavePath() + (b.link ? ", linked from " + b.link->path() : ""));
+                    (ended ? " was on " : " is on ") + b.end->slavePath() +
+                    (b.link ? ", linked from " + b.link->path() + (ended ? " (link removed)" : "") : ""));
   return lines;
+}
+
+std::string SerialWiring::bridgeNote(int program) const {
+  std::string note;
+  for (const Bridge& b : bridges_)
+    if (b.port.program == program)
+      note += (note.empty() ? "" : "  ") + ("COM" + std::to_string(b.port.com)) + " on " +
+              (b.link ? b.link->path() : b.end->slavePath());
+  return note;
 }
 
 void SerialWiring::makeLinks() {
@@ -185,17 +220,59 @@ std::vector<std::string> SerialWiring::describe(int program, Time t) const {
       for (int end = 0; end < 2; ++end)
         if (l.ends[end] == &c)
           for (std::string& line : describeLine(l, end, t)) lines.push_back(std::move(line));
+    // Why bytes for this UART were lost.
+    if (size_t early = receivedBefore(c, std::min(c.setUpAt, t)); early > 0)
+      lines.push_back(std::to_string(early) + " garbled: came before set-up");
+    if (size_t overruns = c.uart->overruns().size(); overruns > 0)
+      lines.push_back(std::to_string(overruns) + " lost: FIFO full, read too late");
     lines.push_back("");
   }
   return lines;
 }
 
+std::string SerialWiring::trafficText(const Line& l, int end, Time t, const char* between) {
+  return "sent " + std::to_string(l.records->sentBy(end, t)) + between + "received " +
+         std::to_string(l.records->receivedBy(end, t));
+}
+
 std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
-  const uint64_t sentBy = l.records->sentBy(end, t), received = l.records->receivedBy(end, t);
   const std::string& far = end == 0 ? l.secondName : l.firstName;
-  return {(far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
-          "far end " + formatText(l.line->end(1 - end).receiveFormat()),
-          "sent " + std::to_string(sentBy) + "  received " + std::to_string(received)};
+  const Com* farCom = l.ends[1 - end];
+  std::vector<std::string> lines = {
+      (far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
+      farCom && !farCom->uart->setUp() ? "far end: not set up"
+                                       : "far end " + formatText(l.line->end(1 - end).receiveFormat()),
+      trafficText(l, end, t, "  ")};
+  // What this end sent while the far end's program had not yet set its UART
+  // up: the far UART took it at its reset speed, garbled or not at all.
+  if (farCom) {
+    const uint64_t early = l.records->sentBefore(end, std::min(farCom->setUpAt, t));
+    if (early > 0) lines.push_back(std::to_string(early) + " lost: sent before " + far + " was set up");
+  }
+  return lines;
+}
+
+std::string SerialWiring::leftBehind(int program, Time t) const {
+  std::string text;
+  for (const Com& c : coms_) {
+    if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
+    std::string com = "COM" + std::to_string(c.name.com) + " " + formatText(c.uart->receiveFormat());
+    for (const Line& l : lines_)
+      for (int end = 0; end < 2; ++end)
+        if (l.ends[end] == &c) com += ", " + trafficText(l, end, t, ", ");
+    const size_t overruns = c.uart->overrunsUntil(t).size();
+    com += ", " + std::to_string(overruns) + (overruns == 1 ? " overrun" : " overruns");
+    text += (text.empty() ? "" : "; ") + com;
+  }
+  return text;
+}
+
+size_t SerialWiring::receivedBefore(const Com& com, Time t) const {
+  size_t count = 0;
+  for (const Line& l : lines_)
+    for (int end = 0; end < 2; ++end)
+      if (l.ends[end] == &com) count += l.records->receivedBefore(end, t);
+  return count;
 }
 
 std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {

@@ -60,13 +60,17 @@ size_t LineDirection::settledChars(Time settled) const {
       chars.begin());
 }
 
-void LineDirection::forget(size_t chars, Time settled) {
+void LineDirection::forget(size_t chars, Time settled, Time early) {
   const std::vector<SerialChar>& held = sent_.chars();
   const Time kept = chars < held.size() ? held[chars].start : kNever;
   size_t samples = 0;
-  while (samples + 1 < sampled_.size() && sampled_[samples + 1].received.arrival <= settled &&
-         sampled_[samples].startEdge < kept)
-    forgottenReceived_ += sampled_[samples++].delivered ? 1 : 0;
+  for (; samples + 1 < sampled_.size() && sampled_[samples + 1].received.arrival <= settled &&
+         sampled_[samples].startEdge < kept;
+       ++samples) {
+    const Sampled& s = sampled_[samples];
+    forgottenReceived_ += s.delivered ? 1 : 0;
+    forgottenReceivedEarly_ += s.delivered && s.received.arrival < early ? 1 : 0;
+  }
   sampled_.erase(sampled_.begin(), sampled_.begin() + static_cast<std::ptrdiff_t>(samples));
   sent_.forgetFirst(chars);
   forgottenSent_ += chars;

@@ -53,11 +53,12 @@ class LineDirection final : public LineLevels {
   size_t settledChars(Time settled) const;
   // Forgets the first `chars` characters held, settled at `settled`, and
   // the samples only they needed.
-  void forget(size_t chars, Time settled);
-  // Of the characters forgotten, how many were sent and how many the
-  // receiver took.
+  void forget(size_t chars, Time settled, Time early = kNever);
+  // Of the characters forgotten, how many were sent, how many the receiver
+  // took, and how many of those arrived before `early` (as given each time).
   uint64_t forgottenSent() const { return forgottenSent_; }
   uint64_t forgottenReceived() const { return forgottenReceived_; }
+  uint64_t forgottenReceivedEarly() const { return forgottenReceivedEarly_; }
   // When a cut takes a character sent on this direction; kNever if none does.
   Time cutLossAt(const SerialChar& c) const;
   // The character on the line when the receiver began taking the one it
@@ -86,6 +87,7 @@ class LineDirection final : public LineLevels {
   std::vector<Sampled> sampled_;
   uint64_t forgottenSent_ = 0;
   uint64_t forgottenReceived_ = 0;
+  uint64_t forgottenReceivedEarly_ = 0;
 };
 
 }  // namespace bench

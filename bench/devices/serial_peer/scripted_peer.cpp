@@ -5,13 +5,23 @@
 namespace bench {
 
 ScriptedPeer::ScriptedPeer(PeerScript script) : script_(std::move(script)) {
+  if (!script_.fromSetUp) place(0);
+}
+
+void ScriptedPeer::startAt(Time t) {
+  if (!script_.fromSetUp || started_) return;
+  place(t);
+}
+
+void ScriptedPeer::place(Time origin) {
+  started_ = true;
   std::vector<PeerBytes>& sends = script_.sends;
   std::stable_sort(sends.begin(), sends.end(),
                    [](const PeerBytes& a, const PeerBytes& b) { return a.notBefore < b.notBefore; });
   Time free = 0;
   for (const PeerBytes& s : sends) {
-    const Time start = std::max(free, s.notBefore);
-    groups_.push_back({s.notBefore, s.divisor, bytes_.size(), start});
+    const Time start = std::max(free, origin + s.notBefore);
+    groups_.push_back({origin + s.notBefore, s.divisor, bytes_.size(), start});
     bytes_.insert(bytes_.end(), s.bytes.begin(), s.bytes.end());
     free = start + static_cast<Time>(s.bytes.size()) * SerialFormat{s.divisor}.frameTime();
   }

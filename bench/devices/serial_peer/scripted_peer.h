@@ -18,6 +18,9 @@
 // per character does not grow with the script still to come. What can no
 // longer change is forgotten (forgetBefore), so a long stream costs the
 // peer little more than its script's bytes.
+//
+// A script timed from the far end's set-up (@setup) has no characters
+// until startAt() places them.
 #include <vector>
 
 #include "devices/serial_line/serial_endpoint.h"
@@ -30,9 +33,13 @@ class ScriptedPeer final : public SerialEndpoint {
   explicit ScriptedPeer(PeerScript script);
 
   // The script's characters, and the start time of the ith without any
-  // answer, in order.
+  // answer, in order (none before startAt() for a script timed from the far
+  // end's set-up).
   size_t scriptLength() const { return bytes_.size(); }
   Time scriptStart(size_t i) const;
+  bool timedFromSetUp() const { return script_.fromSetUp; }
+  // The far end was set up at t: a script timed from then is placed (once).
+  void startAt(Time t);
   // Script characters starting before `until` (without any answer) may go on
   // the line now.
   void release(Time until);
@@ -60,6 +67,8 @@ class ScriptedPeer final : public SerialEndpoint {
     size_t answersDone;
   };
 
+  // The script's characters, their times counted from `origin`.
+  void place(Time origin);
   // Takes back what starts at `from` or later and sends it again.
   void resendFrom(Time from);
   // Sends what may follow the last character on the line.
@@ -78,6 +87,7 @@ class ScriptedPeer final : public SerialEndpoint {
   size_t answersForgotten_ = 0;    // answers before answers_[0]
   std::vector<Placed> placed_;     // what is on the line, in order
   Time released_ = 0;
+  bool started_ = false;  // the script's characters are placed
   SerialOutput* output_ = nullptr;
 };
 
