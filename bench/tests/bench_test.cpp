@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"StartOfAnOption", {"--key", "k.txt", "cellprog"}, {}, "unknown option --key: did you mean --keys?"},
         BadInput{"NearMissOfAProgram", {"celprog"}, {}, "unknown program 'celprog': did you mean cellprog?"},
         BadInput{"ValueOnAFlag", {"--batch=1", "lptrecv"}, {}, "--batch takes no value (see pcbench --help)"},
-        BadInput{"ValueAfterEqualsChecked", {"--until=-1", "lptrecv"}, {}, "--until wants"},
+        BadInput{"ValueAfterEqualsChecked", {"--until=-1", "lptrecv"}, {}, "--until: not a decimal number: -1"},
         BadInput{"MissingChipImage", {"--eeprom", "nowhere.txt", "cellprog"}, {}, "pcbench: cannot read nowhere.txt: "},
         BadInput{"UnknownProgram", {"notaprogram"}, {}, "unknown program 'notaprogram'"},
         BadInput{"OutIsAFile", {"--out", "taken", "lptrecv"}, {{"taken", "x"}}, "output folder"},
