@@ -115,8 +115,21 @@ void RecordFile::discard() {
   open_ = false;
   if (buffer_->fd() < 0) return;
   close(buffer_->fd());
-  unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
+  if (!unnamed_) unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
 }
+
+namespace {
+
+// An unnamed file gets the temporary name only now, to be renamed over the
+// record's at once: through its descriptor where the process may do that,
+// else through /proc.
+bool giveName(int fd, int folder, const std::string& name) {
+  if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
 
 bool RecordFile::commit() {
   int fd = buffer_->fd();
@@ -130,7 +143,8 @@ bool RecordFile::commit() {
   }
   open_ = false;
   std::string temporary = temporaryName(name_);
-  if (close(fd) != 0 || renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
+  if ((unnamed_ && !giveName(fd, folder_->fd, temporary)) || close(fd) != 0 ||
+      renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
     folder_->failed(name_, errno);
     unlinkat(folder_->fd, temporary.c_str(), 0);
     return false;
@@ -235,11 +249,19 @@ void OutDir::removeEarlierRecords(const std::vector<std::string>& inputs) {
   }
 }
 
+// Unnamed while it is written (O_TMPFILE), so that a run killed outright
+// leaves nothing of it; a named temporary file where the file system has
+// no unnamed ones.
 std::unique_ptr<RecordFile> OutDir::create(const std::string& name) {
-  int fd = openat(folder_->fd, temporaryName(name).c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = openat(folder_->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed)
+    fd = openat(folder_->fd, temporaryName(name).c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) folder_->failed(name, errno);
-  return std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
+  auto record = std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
+  record->unnamed_ = unnamed;
+  return record;
 }
 
 void OutDir::write(const std::string& name, std::string_view content) {

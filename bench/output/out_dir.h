@@ -16,9 +16,11 @@
 //   holds this run's records only; a file the run read as an input stays. A
 //   record this run could not write keeps the earlier one of its name as it
 //   was.
-// - A record is written under a temporary name in the folder, opened
-//   without blocking and never through an existing file, and renamed into
-//   place by commit() once all of it is written. A reader never sees a part
+// - A record is written as an unnamed file in the folder (or, where the
+//   file system has none, under a temporary name), opened without blocking
+//   and never through an existing file, and named by commit() once all of
+//   it is written, under the temporary name renamed into place at once: a
+//   run killed outright leaves no part of a record behind. A reader never sees a part
 //   of a record, and a file or hard link already at that name is replaced,
 //   not written through.
 // - Every write is checked. A record that cannot be written completely is
@@ -80,6 +82,7 @@ class RecordFile {
   std::unique_ptr<Buffer> buffer_;
   std::ostream stream_;
   bool open_ = true;
+  bool unnamed_ = false;  // an O_TMPFILE file, named only at commit()
 };
 
 class OutDir {

@@ -199,7 +199,12 @@ TEST_P(KilledBench, TakesItsProgramAlong) {
   auto run = testsupport::finishBench(started);
   EXPECT_EQ(run.status, 128 + signal);
   EXPECT_TRUE(ends(hanger));
-  if (signal == SIGKILL) return;
+  if (signal == SIGKILL) {
+    // Its records were being written unnamed: nothing of them is left.
+    for (const auto& entry : std::filesystem::directory_iterator(run.folder / "out"))
+      EXPECT_EQ(entry.path().string().find(".pcbench-tmp"), std::string::npos) << entry.path();
+    return;
+  }
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
   EXPECT_EQ(program["why"], "pcbench got " + std::string("SIG") + sigabbrev_np(signal));

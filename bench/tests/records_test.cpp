@@ -183,7 +183,7 @@ TEST(Records, OneRunAtATimeWritesIntoAFolder) {
   fs::path folder = benchFolder({{"slow.sh", "#!/bin/sh\nsleep 2\n"}, {"keys.txt", "\"q\""}});
   fs::permissions(folder / "slow.sh", fs::perms::owner_all);
   testsupport::StartedBench first = testsupport::startBenchIn(folder, {(folder / "slow.sh").string()});
-  ASSERT_TRUE(testsupport::waitForFile(folder / "out" / ".ports.log.pcbench-tmp", 5));
+  ASSERT_TRUE(testsupport::waitForFile(folder / "out" / ".pcbench.lock", 5));
   const std::vector<std::string> before = namesIn(folder / "out");
   auto second = runBenchIn(folder, {"--keys", "keys.txt", testProgram("key_echo")});
   EXPECT_EQ(second.status, 2);
