@@ -26,16 +26,6 @@ std::unique_ptr<platform::Terminal> openTerminal() {
   return terminal;
 }
 
-// The first `columns` characters of UTF-8 text, so that it never wraps.
-std::string cut(const std::string& text, int columns) {
-  int shown = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (shown++ == columns) return text.substr(0, i);
-  }
-  return text;
-}
-
 // A line of blanks and carets: it marks columns of the line above it.
 bool marksTheLineAbove(const std::string& line) {
   return line.find('^') != std::string::npos && line.find_first_not_of(" ^") == std::string::npos;
@@ -102,8 +92,12 @@ class TerminalFrontend final : public Frontend {
     const ProgramView& p = programs[focus_];
     shown_ = *p.screen;
     if (terminal_->drawScreen(shown_)) {
-      if (terminal_->columns() >= kPanelNeeds) drawPanel(p);
-      else drawKeysRow(p);
+      if (terminal_->columns() >= kPanelNeeds) {
+        terminal_->showStatus("");  // the panel says it all
+        drawPanel(p);
+      } else {
+        drawKeysRow(p);
+      }
     }
     terminal_->present(shown_);
   }
@@ -167,7 +161,7 @@ class TerminalFrontend final : public Frontend {
     lines.insert(lines.end(), p.devices.begin(), p.devices.end());
     int width = terminal_->columns() - kPanelColumn;
     int row = 0;
-    for (const std::string& line : wrapped(lines, width)) terminal_->drawText(row++, kPanelColumn, cut(line, width));
+    for (const std::string& line : wrapped(lines, width)) terminal_->drawText(row++, kPanelColumn, line);
     for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
     panelEnd_ = row;
   }
@@ -182,12 +176,7 @@ class TerminalFrontend final : public Frontend {
     if (!notes_[focus_].empty()) line += "  " + notes_[focus_];
     if (names_.size() > 1) line += "  Ctrl-T next";
     line += "  Ctrl-] leave";
-    if (terminal_->rows() > platform::kRows) {
-      terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
-    } else if (line != statusShown_) {
-      terminal_->showStatusLine(line);
-      statusShown_ = line;
-    }
+    terminal_->showStatus(line);
   }
 
   std::vector<std::string> names_;
@@ -197,7 +186,6 @@ class TerminalFrontend final : public Frontend {
   bool quit_ = false;
   bool ignored_ = false;  // keys were typed for the program shown after it ended
   int panelEnd_ = 0;  // the row below the panel's last line
-  std::string statusShown_;  // what the status line shows
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };
