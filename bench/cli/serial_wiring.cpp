@@ -308,8 +308,9 @@ void SerialWiring::writeReports(OutDir& out, const std::vector<Time>& ends) cons
   for (const Com& c : coms_) {
     if (!(c.taken || c.uart->programmed())) continue;
     const Time end = ends.at(c.name.program - 1);
-    out.write("uart-" + std::to_string(c.name.program) + "-" + std::to_string(c.name.com) + ".json",
-              uartRecordJson(c.base, c.uart->overrunsUntil(end).size(), lossesOf(c, end), c.misuse));
+    auto record = out.create("uart-" + std::to_string(c.name.program) + "-" + std::to_string(c.name.com) + ".json");
+    writeUartRecord(record->stream(), c.base, c.uart->overrunsUntil(end).size(), lossesOf(c, end), c.misuse);
+    record->commit();
   }
 }
 
