@@ -18,12 +18,17 @@ SocatPair::SocatPair() {
   char folder[] = "/tmp/socat-pair-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = folder;
+  // Open to every user: a program started as root gives root up once its
+  // devices are open, and opens them again as that user when they come back.
+  std::filesystem::permissions(folder_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec |
+                                            std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
+                               std::filesystem::perm_options::add);
   start();
 }
 
 void SocatPair::start() {
   if (pid_ > 0) return;
-  std::string a = "pty,raw,echo=0,link=" + end(0), b = "pty,raw,echo=0,link=" + end(1);
+  std::string a = "pty,raw,echo=0,perm=0666,link=" + end(0), b = "pty,raw,echo=0,perm=0666,link=" + end(1);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
