@@ -111,6 +111,7 @@ int runPcbench(int argc, char** argv) {
   }
 
   settings.watchdogSeconds = options.watchdogSeconds;
+  settings.reference = options.reference;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = assembly.actions;

@@ -150,6 +150,7 @@ Options parseOptions(int argc, char** argv) {
     }
     else if (arg == "--batch") o.mode = Options::Mode::Scripted;
     else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
+    else if (arg == "--reference") o.reference = true;
     else if (arg.size() > 1 && arg[0] == '-')
       throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
     else o.programs.push_back(arg);
@@ -319,6 +320,16 @@ options:
   --interactive       interactive run: virtual time follows the wall clock,
                       keys come from the terminal, the screen is shown
                       (the default on a terminal when no --keys is given)
+  --reference         the plain bench, to check a record against: every
+                      port read and key poll is asked by the program and
+                      answered by the devices as it comes, with none of
+                      the forecasts, skipped poll loops and clock jumps
+                      that make a run fast; ports.log folds poll loops as
+                      always. The records are the same, only made far
+                      more slowly (about a second of real time for every
+                      virtual second a program polls). A program is not
+                      found to wait for an input that will never come: it
+                      polls until the time limit (give --until)
   --help              this text
   --version           pcbench's version
 

@@ -166,6 +166,7 @@ struct Reply {
 enum Flags : uint32_t {
   kLogCachedReads = 1,  // trace the reads answered from forecasts (the bench writes a port log)
   kPaced = 2,           // the bench answers at the wall clock's time
+  kReference = 4,       // the plain bench: every read is asked, every answer is bare (no forecast, no queue)
 };
 
 // A read as the program keeps it: the port (or kKeyInput, a kbhit), the

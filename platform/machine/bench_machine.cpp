@@ -64,7 +64,8 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region),
       socket_(socket),
-      logReads_(region->flags & benchlink::kLogCachedReads),
+      reference_(region->flags & benchlink::kReference),
+      logReads_(!reference_ && (region->flags & benchlink::kLogCachedReads)),
       longestUntold_(region->flags & benchlink::kPaced ? kPacedUntold : kLongestUntold) {
   clock_ = published_ = region_->clock.load(std::memory_order_relaxed);
   head_ = region_->head.load(std::memory_order_relaxed);
@@ -271,6 +272,17 @@ void BenchMachine::waitForBench() {
   region_->sleeping.store(false, std::memory_order_relaxed);
 }
 
+// The plain bench's read or key poll: asked, and answered by the value alone.
+uint8_t BenchMachine::askPlainly(Op op, uint32_t input) {
+  publishScreen();
+  append(op, static_cast<uint16_t>(input), 0);
+  waitForBench();
+  const uint8_t value = region_->reply.value;
+  clock_ += kPortAccessNs;
+  publish();
+  return value;
+}
+
 uint8_t BenchMachine::ask(Op op, uint32_t input) {
   append(op, static_cast<uint16_t>(input), 0);
   waitForBench();
@@ -379,6 +391,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value, bool& logged) {
 }
 
 uint8_t BenchMachine::inportb(uint16_t port) {
+  if (reference_) return askPlainly(Op::In, port);
   publishScreen();
   uint8_t value;
   bool logged = logReads_;  // by this side; the bench logs what it answered or carried out
@@ -393,6 +406,7 @@ uint8_t BenchMachine::inportb(uint16_t port) {
 }
 
 bool BenchMachine::keyWaiting() {
+  if (reference_) return askPlainly(Op::KeyPoll, kKeyInput) != 0;
   publishScreen();
   uint8_t value;
   if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
@@ -404,6 +418,12 @@ bool BenchMachine::keyWaiting() {
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publishScreen();
+  if (reference_) {
+    append(Op::Out, port, value);
+    clock_ += kPortAccessNs;
+    publish();
+    return;
+  }
   const uint32_t carried = carriedRead();
   if (carried == 0) forgetHistory();
   append(Op::Out, port, value, carried);
@@ -425,6 +445,11 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 // longestUntold_ back.
 void BenchMachine::delay(uint16_t ms) {
   publishScreen();
+  if (reference_) {
+    clock_ += int64_t{ms} * 1'000'000;
+    publish();
+    return;
+  }
   if (logReads_) traceSegment(ms);
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
@@ -436,6 +461,13 @@ void BenchMachine::delay(uint16_t ms) {
 int BenchMachine::readKey() {
   screenChanged_ = true;  // scanf echoes keys without telling
   publishScreen();
+  if (reference_) {
+    append(Op::KeyWait, 0, 0);
+    waitForBench();
+    clock_ = std::max(clock_, region_->reply.time);
+    publish();
+    return region_->reply.value;
+  }
   forgetHistory();
   uint8_t code = ask(Op::KeyWait, kKeyInput);
   for (Forecast& f : forecasts_)
