@@ -355,16 +355,27 @@ void BenchMachine::forgetForecasts() {
     if (!f.latch) f.input = kNoInput;
 }
 
-int64_t BenchMachine::forecastEnd(uint32_t input) const {
+// Until when reads of `input` go on giving `value` as they did; clock_ when
+// nothing says so from now on. A read the bench answered may have changed
+// the device: what is known of it now can differ from what the history holds.
+int64_t BenchMachine::forecastEnd(uint32_t input, uint8_t value) const {
   if (haveQueue_ && input == queue_.statusPort && clock_ < queue_.until) {
     // The status changes at the next arrival, or when the queue runs out.
     int64_t end = queue_.until;
-    for (int i = 0; i < queue_.count; ++i)
+    int arrived = 0;
+    for (int i = 0; i < queue_.count; ++i) {
       if (queue_.arrivals[i] > clock_) end = std::min(end, queue_.arrivals[i]);
-    return end;
+      else ++arrived;
+    }
+    const uint8_t now = static_cast<uint8_t>(queue_.statusOthers | (arrived > popped_ ? queue_.readyMask : 0));
+    return now == value ? end : clock_;
   }
-  for (const Forecast& f : forecasts_)
-    if (f.input == input && f.current < f.count) return f.segments[f.current].until;
+  for (const Forecast& f : forecasts_) {
+    if (f.input != input) continue;
+    int current = f.current;
+    while (current < f.count && f.segments[current].until <= clock_) ++current;
+    return current < f.count && f.segments[current].value == value ? f.segments[current].until : clock_;
+  }
   return clock_;  // no forecast: nothing may be skipped
 }
 
@@ -539,7 +550,7 @@ void BenchMachine::jumpOverRounds() {
     if (!repeats) continue;
 
     int64_t end = benchlink::kNever;
-    for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
+    for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input, at(back).value));
     const int64_t roundTime = round * kPortAccessNs;
     const int64_t rounds = end == benchlink::kNever ? 0 : std::min<int64_t>((end - clock_) / roundTime, UINT32_MAX);
     if (rounds > 0) {

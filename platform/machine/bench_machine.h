@@ -103,7 +103,7 @@ class BenchMachine final : public Machine {
   void forgetHistory();
   void startHistory();  // forgetHistory() once the history is in the trace
   void jumpOverRounds();
-  int64_t forecastEnd(uint32_t input) const;
+  int64_t forecastEnd(uint32_t input, uint8_t value) const;
 
   benchlink::Region* region_;
   int socket_;
