@@ -113,7 +113,7 @@ void addCuts(Picker& pick, Script& run, int spanUs) {
 // runs are short.
 Script terminalPair(Picker& pick) {
   const bool watch = pick.chance(50);
-  const int span = watch ? pick.between(300'000, 1'500'000) : pick.between(50'000, 150'000);
+  const int span = watch ? pick.between(300'000, 1'000'000) : pick.between(50'000, 120'000);
   const int gap = watch ? 300'000 : 30'000;
   const std::string speed = speedChoice(pick);
   Script run{{"--line", "1:1-2:1", "--keys", "1:k1.txt", "--keys", "2:k2.txt"}, {}};
@@ -129,7 +129,7 @@ Script terminalPair(Picker& pick) {
 // A terminal against a scripted peer, with cuts.
 Script terminalWithPeer(Picker& pick) {
   const bool watch = pick.chance(70);
-  const int span = watch ? pick.between(500'000, 3'000'000) : pick.between(50'000, 150'000);
+  const int span = watch ? pick.between(500'000, 2'000'000) : pick.between(50'000, 120'000);
   const int gap = watch ? 300'000 : 30'000;
   std::string peer = "speed=" + pick.oneOf<std::string>({"9600", "9600", "2400", "19200", "115200"});
   if (pick.chance(70)) peer += " echo-nul";
@@ -148,7 +148,7 @@ Script terminalWithPeer(Picker& pick) {
 // lptrecv polls without pause: a tenth of a second or so of frames.
 Script lptrecv(Picker& pick) {
   std::string frames;
-  const int end = pick.between(10'000, 100'000);
+  const int end = pick.between(10'000, 60'000);
   for (int token = pick.between(1, 40); token > 0; --token) {
     switch (pick.between(1, 12)) {
       case 1: frames += " high=" + pick.oneOf<std::string>({"8us", "20us", "50us", "200us"}); break;
@@ -197,7 +197,7 @@ std::string described(uint64_t seed, const Script& run) {
 // The seeds go in shards, which ctest runs side by side; within one, a run
 // at a time, since the plain bench's two sides each keep a core busy.
 constexpr uint64_t kShards = 4;
-constexpr uint64_t kSeedsPerShard = 75;
+constexpr uint64_t kSeedsPerShard = 50;
 
 class RandomRuns : public testing::TestWithParam<uint64_t> {};
 

@@ -5,20 +5,18 @@
 // ever).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "reference_check.h"
 
 namespace {
 
-// The recognisable chip: cell n holds nnnn.
+// The demo's chip: cell n holds nnnn.
 std::string chipImage() {
+  std::ifstream in(SUITE_SOURCE_DIR "/demo/chip.txt");
   std::ostringstream text;
-  for (int cell = 0; cell < 64; ++cell) {
-    char word[8];
-    std::snprintf(word, sizeof word, "%02x%02x", cell, cell);
-    text << word << (cell % 8 == 7 ? "\n" : " ");
-  }
+  text << in.rdbuf();
   return text.str();
 }
 
