@@ -196,7 +196,7 @@ std::string described(uint64_t seed, const Script& run) {
 
 // The seeds go in shards, which ctest runs side by side; within one, a run
 // at a time, since the plain bench's two sides each keep a core busy.
-constexpr uint64_t kShards = 4;
+constexpr uint64_t kShards = 6;
 constexpr uint64_t kSeedsPerShard = 50;
 
 class RandomRuns : public testing::TestWithParam<uint64_t> {};
