@@ -7,17 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "cli/program_path.h"
+#include "command_line/option_reader.h"
+#include "command_line/program_path.h"
+#include "command_line/shown_text.h"
 #include "machine/bios_com_table.h"
 #include "machine/bios_com_text.h"
 #include "machine/device_map.h"
 
 namespace {
-
-constexpr int kCannotStart = 1;
 
 constexpr const char* kHelp = R"(pcrun: runs a port-driving program on this PC.
 
@@ -25,7 +27,8 @@ usage: pcrun [--bios-com W1,W2,W3,W4] PROGRAM
        pcrun [--lpt1 DEV] [--com1 DEV] .. [--com4 DEV] [--keyboard DEV] PROGRAM
 
 PROGRAM is cellprog, comchat, comwatch, lptrecv or kbdset, the one built
-beside pcrun.
+beside pcrun. An option's value follows it as the next word or after "="
+(--com1=/dev/ttyUSB0).
 
 On the raw ports (no device option) it needs root or CAP_SYS_RAWIO for its
 ports, and gives up its privileges once they are open.
@@ -36,9 +39,12 @@ options for the raw ports:
                the four words at physical 0x400: COM1 to COM4, 0 for none
 
 device options: the program's ports mapped onto the kernel's drivers, with
-no root needed; a port no option maps ends the program with a line naming
-the option it needs. Started as root, the program drops its privileges
-once the devices are open.
+no root needed. Each must map ports the program uses (cellprog: --lpt1;
+lptrecv: --lpt1; comchat, comwatch: --com1 to --com4; kbdset: --keyboard),
+checked before any device is opened; a port no option maps ends the
+program at its first access with a line naming the option it needs.
+Started as root, the program drops its privileges once the devices are
+open.
   --lpt1 /dev/parportN
                0x378 (data) and 0x379 (status) through ppdev, claimed for the
                whole run (modprobe ppdev; the user needs the group lp; a port
@@ -58,69 +64,97 @@ once the devices are open.
   on the program's terminal: a key ends lptrecv.
 
   --help       this text
+  --version    pcrun's version
 
-exit status: the program's own; 1 when it could not be started.
+exit status: the program's own once it runs (Ctrl-] leaves with 130); 2 for
+bad input: an unknown or faulty option, an unknown program or one that
+cannot be started, a device option for a port the program does not use, a
+set-user-ID program given a table or devices; 1 for what could not be done
+with good input: a device missing, refused or busy, ports not granted
+(no root), the program not executed.
 )";
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "pcrun: %s\n", message.c_str());
-  return kCannotStart;
+int fail(int status, const std::string& message) {
+  platform::sayError("pcrun", message);
+  return status;
 }
 
-// The map's entry for a device option, or nullptr.
-std::string* deviceOption(platform::DeviceMap& map, const std::string& arg) {
-  if (arg == platform::kLpt1Option) return &map.lpt1;
-  if (arg == platform::kKeyboardOption) return &map.keyboard;
+struct Command {
+  std::optional<std::string> biosCom;  // none: the firmware's table
+  std::optional<std::string> program;
+  platform::DeviceMap devices;
+  bool help = false;
+  bool version = false;
+};
+
+// Throws platform::UsageError with one line.
+Command readCommand(int argc, char** argv) {
+  using platform::shownText;
+  Command c;
+  auto device = [](std::string& slot, const char* option) {
+    return [&slot, option](const std::string& path) {
+      if (path.empty()) throw platform::UsageError(std::string(option) + " needs a device" + platform::seeHelp("pcrun"));
+      if (!slot.empty()) throw platform::UsageError(std::string(option) + " given twice");
+      slot = path;
+    };
+  };
+  std::vector<std::string> comOptions;
+  for (int com = 0; com < 4; ++com) comOptions.push_back(platform::comOption(com));
+  std::vector<platform::OptionRule> rules = {
+      {"--help", nullptr, [&] { c.help = true; }},
+      {"-h", nullptr, [&] { c.help = true; }},
+      {"--version", nullptr, [&] { c.version = true; }},
+      {"--bios-com", [&](const std::string& v) { c.biosCom = v; }, nullptr},
+      {platform::kLpt1Option, device(c.devices.lpt1, platform::kLpt1Option), nullptr},
+      {platform::kKeyboardOption, device(c.devices.keyboard, platform::kKeyboardOption), nullptr},
+  };
   for (int com = 0; com < 4; ++com)
-    if (arg == platform::comOption(com)) return &map.com[com];
-  return nullptr;
+    rules.push_back({comOptions[com], device(c.devices.com[com], comOptions[com].c_str()), nullptr});
+  platform::readCommandLine(argc, argv, "pcrun", rules, [&](const std::string& word) {
+    if (c.program)
+      throw platform::UsageError("one program at a time: " + shownText(word) + platform::seeHelp("pcrun"));
+    c.program = word;
+  });
+  if (c.help || c.version) return c;
+  if (!c.program) throw platform::UsageError("no program given" + platform::seeHelp("pcrun"));
+  if (c.biosCom && !c.devices.empty())
+    throw platform::UsageError("--bios-com is for the raw ports; with device options the table lists the --com slots");
+  if (c.biosCom) {
+    uint16_t words[4];
+    std::string problem = platform::parseBiosComText(*c.biosCom, words);
+    if (!problem.empty()) throw platform::UsageError(problem);
+  }
+  return c;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* biosCom = nullptr;
-  const char* program = nullptr;
-  platform::DeviceMap devices;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    } else if (arg == "--bios-com") {
-      if (i + 1 >= argc) return fail("--bios-com needs a value (see pcrun --help)");
-      biosCom = argv[++i];
-    } else if (std::string* device = deviceOption(devices, arg)) {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return fail(arg + " needs a device (see pcrun --help)");
-      if (!device->empty()) return fail(arg + " given twice");
-      *device = argv[++i];
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + " (see pcrun --help)");
-    } else if (program != nullptr) {
-      return fail("one program at a time: " + arg + " (see pcrun --help)");
-    } else {
-      program = argv[i];
-    }
+  Command command;
+  try {
+    command = readCommand(argc, argv);
+  } catch (const platform::UsageError& e) {
+    return fail(platform::kBadInput, e.what());
   }
-  if (program == nullptr) return fail("no program given (see pcrun --help)");
-  if (biosCom != nullptr && !devices.empty())
-    return fail("--bios-com is for the raw ports; with device options the table lists the --com slots");
+  if (command.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (command.version) {
+    std::puts("pcrun (pcsuite) " PCSUITE_VERSION);
+    return 0;
+  }
 
   std::string path;
   try {
-    path = bench::resolveProgram(program, bench::programDirectory(), bench::ProgramArgument::NameOnly);
+    path = platform::resolveProgram(*command.program, platform::programDirectory(), platform::ProgramArgument::NameOnly);
   } catch (const std::exception& e) {
-    return fail(e.what());
+    return fail(platform::kBadInput, e.what());
   }
   unsetenv(platform::kHandedBiosComVariable);
-  if (biosCom != nullptr) {
-    uint16_t words[4];
-    std::string problem = platform::parseBiosComText(biosCom, words);
-    if (!problem.empty()) return fail(problem);
-    setenv(platform::kHandedBiosComVariable, biosCom, 1);
-  }
-  platform::handDeviceMap(devices);
-  char* const programArgv[] = {const_cast<char*>(program), nullptr};
+  if (command.biosCom) setenv(platform::kHandedBiosComVariable, command.biosCom->c_str(), 1);
+  platform::handDeviceMap(command.devices);
+  char* const programArgv[] = {command.program->data(), nullptr};
   execv(path.c_str(), programArgv);
-  return fail("cannot start " + path + ": " + std::strerror(errno));
+  return fail(platform::kCouldNotRun, "cannot start " + path + ": " + std::strerror(errno));
 }

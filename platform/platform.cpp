@@ -56,7 +56,7 @@ void writeStandardOutput(const std::string& bytes) {
 }
 
 int run(void (*programMain)(), const PortNeeds& needs) {
-  if (startMachine(needs) == nullptr) return 1;
+  if (startMachine(needs) == nullptr) return startFailureStatus();
   programMain();
   machine().end(EndHow::Return, 0);
 }

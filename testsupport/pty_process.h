@@ -5,6 +5,9 @@
 //   PtyProcess(argv, options)  starts it (argv[0] found on PATH)
 //   pid()                      the process
 //   type(bytes)                what the user types
+//   drain(timeoutMs)           reads what the terminal and standard error
+//                              have now, waiting up to timeoutMs for the
+//                              first bytes
 //   waitFor(text)              reads the terminal until it shows `text`
 //                              (false after a few seconds without it)
 //   finish()                   reads the terminal until the process ends
@@ -41,6 +44,7 @@ class PtyProcess {
 
   pid_t pid() const { return pid_; }
   void type(const std::string& bytes);
+  void drain(int timeoutMs);
   bool waitFor(const std::string& text);
   void finish();
   bool settingsAsFound() const;
@@ -51,8 +55,6 @@ class PtyProcess {
   std::string errors;
 
  private:
-  void drain(int timeoutMs);
-
   pid_t pid_ = -1;
   int master_ = -1;
   int slave_ = -1;  // kept open, so the terminal's settings outlive the process

@@ -45,21 +45,24 @@ void EepromWiring::dataWritten(Time t, uint8_t value) {
   traced_ = t;
 }
 
+std::string EepromWiring::lastInstruction() const {
+  if (chip_.log().empty()) return "none yet";
+  std::string line = formatLogLine(chip_.log().back());
+  return line.substr(line.find(' ') + 1);  // without its time
+}
+
+std::string EepromWiring::writesText() const {
+  return std::string("writes ") + (chip_.writeEnabled() ? "enabled" : "disabled");
+}
+
 std::vector<std::string> EepromWiring::describe(Time t) const {
   if (!inUse_) return {};
   std::vector<std::string> lines;
   if (!chip_.powered()) lines.push_back("93C46  unpowered");
-  else lines.push_back(std::string("93C46  writes ") + (chip_.writeEnabled() ? "enabled" : "disabled") +
-                       (chip_.busy(t) ? "  BUSY" : "  ready"));
+  else lines.push_back("93C46  " + writesText() + (chip_.busy(t) ? "  BUSY" : "  ready"));
+  lines.push_back("last  " + lastInstruction());
   std::optional<uint8_t> marked;
-  if (chip_.log().empty()) {
-    lines.push_back("last  none yet");
-  } else {
-    const EepromLogEntry& last = chip_.log().back();
-    std::string line = formatLogLine(last);
-    lines.push_back("last  " + line.substr(line.find(' ') + 1));  // without its time
-    marked = last.address;
-  }
+  if (!chip_.log().empty()) marked = chip_.log().back().address;
   const EepromImage& cells = chip_.image();
   constexpr size_t kPerRow = 8;
   for (size_t row = 0; row < cells.size(); row += kPerRow) {
@@ -74,6 +77,11 @@ std::vector<std::string> EepromWiring::describe(Time t) const {
       lines.push_back(std::string((*marked - row) * 5, ' ') + "^^^^");
   }
   return lines;
+}
+
+std::string EepromWiring::leftBehind() const {
+  if (!inUse_) return "";
+  return "93C46 " + (chip_.powered() ? writesText() : "unpowered") + ", last " + lastInstruction();
 }
 
 void EepromWiring::writeReports(OutDir& out, const std::string& suffix, Time end) {

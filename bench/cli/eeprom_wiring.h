@@ -29,6 +29,9 @@ class EepromWiring {
   // 64 cells in hex, 8 to a row, with carets under the cell that the last
   // READ, WRITE or ERASE named.
   std::vector<std::string> describe(Time t) const;
+  // For the program's end line, empty while the chip is not in use: its
+  // write enable and the last instruction it decoded.
+  std::string leftBehind() const;
   // eeprom.txt, eeprom.log (with `suffix` before the extension) and the end
   // of the trace, when the chip was in use; otherwise the trace is dropped.
   void writeReports(OutDir& out, const std::string& suffix, Time end);
@@ -36,6 +39,8 @@ class EepromWiring {
  private:
   void dataWritten(Time t, uint8_t value);
   void traceDoUntil(Time t);
+  std::string lastInstruction() const;  // as eeprom.log has it, without its time
+  std::string writesText() const;       // "writes enabled"
 
   Eeprom93C46 chip_;
   bool inUse_;

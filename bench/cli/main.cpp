@@ -10,23 +10,23 @@
 #include "cli/key_recording.h"
 #include "cli/options.h"
 #include "cli/pc_assembly.h"
-#include "cli/program_path.h"
 #include "cli/serial_wiring.h"
+#include "command_line/option_reader.h"
+#include "command_line/program_path.h"
 #include "core/bench_run.h"
 #include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
 #include "output/program_report.h"
 #include "scripts/script_error.h"
-#include "scripts/shown_text.h"
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kRunError = 1;
+constexpr int kUsageError = platform::kBadInput;
+constexpr int kRunError = platform::kCouldNotRun;
 
 int fail(int status, const std::string& message) {
-  std::fprintf(stderr, "pcbench: %s\n", bench::shownText(message, message.size()).c_str());
+  platform::sayError("pcbench", message);
   return status;
 }
 
@@ -74,7 +74,7 @@ int runPcbench(int argc, char** argv) {
       return 0;
     }
     // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, programDirectory());
+    assembly = assemblePcs(options, platform::programDirectory());
     interactive = options.mode == Options::Mode::Interactive ||
                   (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
                    isatty(STDOUT_FILENO));
@@ -130,23 +130,30 @@ int runPcbench(int argc, char** argv) {
   std::optional<StopSignals> stopSignals;
   try {
     if (interactive) {
-      std::vector<std::string> names;
+      std::vector<std::string> names, notes;
       for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);
-      frontend = makeTerminalFrontend(names);
+      for (size_t i = 0; i < names.size(); ++i) notes.push_back(assembly.serial->bridgeNote(static_cast<int>(i + 1)));
+      frontend = makeTerminalFrontend(names, notes);
       settings.frontend = frontend.get();
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), settings);
+    assembly.serial->scheduleWith([&run](TimedAction action) { run.schedule(std::move(action)); });
     run.run();
     if (portLog) portLog->finish();
     frontend.reset();
     if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
     std::string recordFailure = recording ? recording->write(run) : "";
+    std::vector<std::string> endLines;
+    for (size_t i = 0; i < run.programCount(); ++i)
+      endLines.push_back(endLine(run.name(i), run.end(i), assembly.leftBehind(i, run.end(i).time)));
     if (interactive) {
-      printFinalScreens(run);
+      printFinalScreens(run, endLines);
+      // The screen covered the lines printed before it.
+      for (const std::string& line : assembly.serial->bridgeLines(true)) std::printf("pcbench: %s\n", line.c_str());
     } else if (!out) {
-      for (size_t i = 0; i < run.programCount(); ++i) std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
+      for (const std::string& line : endLines) std::printf("%s\n", line.c_str());
     }
     printStandardErrors(run);
     if (!recordFailure.empty()) return fail(kRunError, recordFailure);

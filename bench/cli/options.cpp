@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line/shown_text.h"
 #include "machine/bios_com_text.h"
 #include "scripts/decimal_time.h"
-#include "scripts/shown_text.h"
 
 namespace bench {
+
+using platform::shownText;
 
 namespace {
 
@@ -117,44 +119,39 @@ void checkPtyLinks(const Options& o) {
 
 Options parseOptions(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw UsageError(shownText(arg) + " needs a value (see pcbench --help)");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") o.help = true;
-    else if (arg == "--version") o.version = true;
-    else if (arg == "--keys") o.keys.push_back(perProgram(arg, value()));
-    else if (arg == "--frames") o.frames.push_back(perProgram(arg, value()));
-    else if (arg == "--eeprom") o.eeproms.push_back(perProgram(arg, value()));
-    else if (arg == "--line") o.lines.push_back(lineOption(value()));
-    else if (arg == "--peer") o.peers.push_back(peerOption(value()));
-    else if (arg == "--cut") o.cuts.push_back(cutOption(value()));
-    else if (arg == "--pty") o.ptys.push_back(ptyOption(value()));
-    else if (arg == "--until") {
-      std::string v = value();
-      DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--until wants a positive number of seconds", v);
-      o.until = t.value;
-    } else if (arg == "--watchdog") {
-      std::string v = value();
-      DecimalTime t = parseDecimalTime(v, kSecond);
-      if (!t.problem.empty() || t.value <= 0) throw bad("--watchdog wants a positive number of seconds", v);
-      o.watchdogSeconds = static_cast<double>(t.value) / kSecond;
-    } else if (arg == "--out") o.outDir = value();
-    else if (arg == "--record-keys") o.recordKeys = value();
-    else if (arg == "--bios-com") {
-      std::string problem = platform::parseBiosComText(value(), o.biosCom);
-      if (!problem.empty()) throw UsageError(shownText(problem, 200));
-    }
-    else if (arg == "--batch") o.mode = Options::Mode::Scripted;
-    else if (arg == "--interactive") o.mode = Options::Mode::Interactive;
-    else if (arg == "--reference") o.reference = true;
-    else if (arg.size() > 1 && arg[0] == '-')
-      throw UsageError("unknown option " + shownText(arg) + " (see pcbench --help)");
-    else o.programs.push_back(arg);
-  }
+  auto seconds = [](const char* option, const std::string& v) {
+    DecimalTime t = parseDecimalTime(v, kSecond);
+    if (!t.problem.empty() || t.value <= 0) throw bad(std::string(option) + " wants a positive number of seconds", v);
+    return t.value;
+  };
+  const std::vector<platform::OptionRule> rules = {
+      {"--help", nullptr, [&] { o.help = true; }},
+      {"-h", nullptr, [&] { o.help = true; }},
+      {"--version", nullptr, [&] { o.version = true; }},
+      {"--keys", [&](const std::string& v) { o.keys.push_back(perProgram("--keys", v)); }, nullptr},
+      {"--frames", [&](const std::string& v) { o.frames.push_back(perProgram("--frames", v)); }, nullptr},
+      {"--eeprom", [&](const std::string& v) { o.eeproms.push_back(perProgram("--eeprom", v)); }, nullptr},
+      {"--line", [&](const std::string& v) { o.lines.push_back(lineOption(v)); }, nullptr},
+      {"--peer", [&](const std::string& v) { o.peers.push_back(peerOption(v)); }, nullptr},
+      {"--cut", [&](const std::string& v) { o.cuts.push_back(cutOption(v)); }, nullptr},
+      {"--pty", [&](const std::string& v) { o.ptys.push_back(ptyOption(v)); }, nullptr},
+      {"--until", [&](const std::string& v) { o.until = seconds("--until", v); }, nullptr},
+      {"--watchdog",
+       [&](const std::string& v) { o.watchdogSeconds = static_cast<double>(seconds("--watchdog", v)) / kSecond; },
+       nullptr},
+      {"--out", [&](const std::string& v) { o.outDir = v; }, nullptr},
+      {"--record-keys", [&](const std::string& v) { o.recordKeys = v; }, nullptr},
+      {"--bios-com",
+       [&](const std::string& v) {
+         std::string problem = platform::parseBiosComText(v, o.biosCom);
+         if (!problem.empty()) throw UsageError(shownText(problem, 200));
+       },
+       nullptr},
+      {"--batch", nullptr, [&] { o.mode = Options::Mode::Scripted; }},
+      {"--interactive", nullptr, [&] { o.mode = Options::Mode::Interactive; }},
+      {"--reference", nullptr, [&] { o.reference = true; }},
+  };
+  platform::readCommandLine(argc, argv, "pcbench", rules, [&](const std::string& word) { o.programs.push_back(word); });
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
   if (o.recordKeys && (!o.keys.empty() || o.mode == Options::Mode::Scripted))
     throw UsageError("--record-keys records the keys typed at the terminal: it takes no --keys or --batch");
@@ -179,7 +176,8 @@ usage: pcbench [options] PROGRAM...
 Each PROGRAM (a deliverable's name: cellprog, comchat, comwatch, lptrecv,
 kbdset; or a path to an executable: an ELF file or a #! script) runs on a PC
 of its own, in virtual time. Scripts and chip images are read whole, 1 MiB
-at most each.
+at most each. An option's value follows it as the next word or after "="
+(--eeprom=demo/chip.txt).
 
 options:
   --keys [N:]FILE     key script for program N (default 1). Text of tokens:
@@ -223,6 +221,10 @@ options:
   --peer N:K:FILE     a scripted device on program N's COMk. Tokens:
                         "text" 0xNN   bytes to send, back to back
                         @SECONDS      what follows goes out at that time
+                        @setup        (first) times count from when the
+                                      program has set its UART up (a speed
+                                      in the divisor latch, the latch
+                                      closed): nothing goes out before
                         speed=BPS     its speed (default 9600), 8N1
                         echo-nul      answers every NUL with a NUL
   --cut N:K@T1-T2     the line on program N's COMk carries nothing from T1
@@ -243,7 +245,11 @@ options:
                       or an input that will never come. A program stopped at
                       the limit has done everything it did before it.
                       Without --out a scripted run prints a line per program
-                      saying how and when it ended.
+                      saying how and when it ended, and what it left its
+                      devices with (the chip's write enable and last
+                      instruction, the frames sent, each UART's bytes each
+                      way and overruns, the keyboard's delay, rate and
+                      lights).
   --out DIR           writes, into DIR (created if missing):
                         program-N.json  name, how it ended (exit, return,
                                         terminated, signal, stopped), why,
@@ -350,15 +356,19 @@ them; two keys are the bench's own:
 Keys typed for a program that has ended ring the bell and go nowhere.
 With 104 columns or more, a panel beside the screen names the program shown
 ("comwatch 2", its number, when another has the same name), its state
-(running, waiting for a key, ended and how), its virtual time and these two
-keys, and the hardware it drives: the 93C46's write enable, busy state and
-last instruction, and its 64 words in hex with carets under the cell just
-read or written; each UART's speed and frame, overruns, and its line (linked
-to which port or a scripted peer, cut now, the far end's speed, bytes sent
-and received); the frame sender's frames sent and errors injected; the
-keyboard's delay, rate and lights. Narrower, the row under the screen shows
-the two keys and the program's state. Each program's last screen is printed
-as text when the bench ends.
+(running, waiting for a key or what the program asks for, such as typing an
+address, ended and how), its virtual time and these two keys, and the
+hardware it drives: the 93C46's write enable, busy state and last
+instruction, and its 64 words in hex with carets under the cell just read or
+written; each UART's speed and frame (or not set up yet), overruns, and its
+line (linked to which port or a scripted peer, cut now, the far end's speed
+or "far end: not set up", bytes sent and received, and why bytes were lost);
+the frame sender's frames sent and errors injected; the keyboard's delay,
+rate and lights. Lines longer than the room beside the screen wrap. Narrower,
+the row under the screen (or the terminal's status line) shows the program's
+state, where a bridged port's pseudo-terminal is, and the two keys. Each
+program's last screen and end line are printed as text when the bench ends,
+and the --pty paths once more.
 
 examples (in the source folder, with the files of demo/):
   pcbench --eeprom demo/chip.txt --out out cellprog

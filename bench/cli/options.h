@@ -1,17 +1,15 @@
 #pragma once
 // The command line of pcbench.
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "command_line/option_reader.h"
 #include "core/time.h"
 
 namespace bench {
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using platform::UsageError;
 
 struct PerProgramFile {
   int program;  // 1-based

@@ -2,9 +2,9 @@
 
 #include "cli/eeprom_wiring.h"
 #include "cli/frame_trace.h"
-#include "cli/program_path.h"
-#include "cli/serial_wiring.h"
 #include "cli/read_file.h"
+#include "cli/serial_wiring.h"
+#include "command_line/program_path.h"
 #include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/interrupt_controller/interrupt_mask.h"
@@ -41,26 +41,52 @@ void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& 
   });
 }
 
+std::string delayText(const AtKeyboard& keyboard) {
+  return "delay " + std::to_string(platform::typematicDelayMs(keyboard.typematic())) + " ms";
+}
+
+std::string rateText(const AtKeyboard& keyboard) {
+  int tenths = platform::typematicRateTenths(keyboard.typematic());
+  return "rate " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " cps";
+}
+
 std::vector<std::string> describeKeyboard(const AtKeyboard& keyboard) {
   auto light = [&](uint8_t bit) { return (keyboard.lights() & bit) ? "on " : "off"; };
-  char rate[32], delay[32];
-  std::snprintf(delay, sizeof delay, "delay %d ms", platform::typematicDelayMs(keyboard.typematic()));
-  int tenths = platform::typematicRateTenths(keyboard.typematic());
-  std::snprintf(rate, sizeof rate, "rate %d.%d cps", tenths / 10, tenths % 10);
   return {"keyboard",
           std::string("Scroll ") + light(AtKeyboard::kScrollLock),
           std::string("Num    ") + light(AtKeyboard::kNumLock),
           std::string("Caps   ") + light(AtKeyboard::kCapsLock),
-          delay,
-          rate};
+          delayText(keyboard),
+          rateText(keyboard)};
+}
+
+// "keyboard delay 1000 ms, rate 20.0 cps, lights Scroll"
+std::string keyboardLeftBehind(const AtKeyboard& keyboard) {
+  std::string lights;
+  const std::pair<uint8_t, const char*> named[] = {
+      {AtKeyboard::kScrollLock, "Scroll"}, {AtKeyboard::kNumLock, "Num"}, {AtKeyboard::kCapsLock, "Caps"}};
+  for (auto [bit, name] : named)
+    if (keyboard.lights() & bit) lights += std::string(lights.empty() ? "" : " ") + name;
+  return "keyboard " + delayText(keyboard) + ", " + rateText(keyboard) + ", lights " + (lights.empty() ? "off" : lights);
+}
+
+std::string framesSentText(const FrameSender::Progress& p) {
+  return "frames sent " + std::to_string(p.sent) + " of " + std::to_string(p.frames);
+}
+
+std::string errorsSentText(const FrameSender::Progress& p) {
+  return "errors injected " + std::to_string(p.faultySent) + " of " + std::to_string(p.faulty);
 }
 
 std::vector<std::string> describeFrames(const FrameSender& sender, Time t) {
   FrameSender::Progress p = sender.progress(t);
-  return {"frame sender",
-          "frames sent " + std::to_string(p.sent) + " of " + std::to_string(p.frames),
-          "errors injected " + std::to_string(p.faultySent) + " of " + std::to_string(p.faulty),
-          t >= sender.end() ? "done: lines idle" : "sending"};
+  return {"frame sender", framesSentText(p), errorsSentText(p), t >= sender.end() ? "done: lines idle" : "sending"};
+}
+
+// Whether the program talked to the keyboard, or nothing else is in use:
+// then the keyboard is shown.
+bool keyboardShown(const KeyboardController& controller, bool othersShown) {
+  return !othersShown || !controller.keyboard().received().empty();
 }
 
 }  // namespace
@@ -73,7 +99,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     ProgramSetup setup;
     PcDevices devices;
     setup.name = options.programs[i];
-    setup.path = resolveProgram(options.programs[i], programDirectory);
+    setup.path = platform::resolveProgram(options.programs[i], programDirectory);
     setup.pc = std::make_unique<SimulatedPc>();
 
     auto printer = std::make_unique<PrinterPort>();
@@ -106,8 +132,7 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
                           frames = devices.frames](Time t) {
       std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
       for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
-      // The keyboard once the program talks to it, or when nothing else is in use.
-      if (lines.empty() || !controller->keyboard().received().empty())
+      if (keyboardShown(*controller, !lines.empty()))
         for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
       return lines;
     });
@@ -143,6 +168,17 @@ void Assembly::openTraces(OutDir& out) {
 
 void Assembly::reached(int program, Time t) {
   if (FrameTrace* trace = devices[program - 1].framesTrace.get()) trace->reached(t);
+}
+
+std::string Assembly::leftBehind(size_t index, Time end) const {
+  const PcDevices& d = devices[index];
+  std::string text = d.eeprom ? d.eeprom->leftBehind()
+                              : framesSentText(d.frames->progress(end)) + ", " + errorsSentText(d.frames->progress(end));
+  const std::string serialText = serial->leftBehind(static_cast<int>(index + 1), end);
+  if (!serialText.empty()) text += (text.empty() ? "" : "; ") + serialText;
+  if (keyboardShown(d.keyboard->controller(), !text.empty()))
+    text += (text.empty() ? "" : "; ") + keyboardLeftBehind(d.keyboard->controller().keyboard());
+  return text;
 }
 
 void Assembly::writeReports(const BenchRun& run, OutDir& out) {

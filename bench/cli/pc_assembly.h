@@ -41,6 +41,11 @@ struct Assembly {
   void openTraces(OutDir& out);
   // What program `program` (from 1) did before `t` is carried out.
   void reached(int program, Time t);
+  // What program `index` (from 0) left its devices with when it ended at
+  // `end`, for its end line: the chip's write enable and last instruction,
+  // or the frames sent and the errors among them; each UART's bytes each
+  // way and overruns; the keyboard's typematic delay, rate and lights.
+  std::string leftBehind(size_t index, Time end) const;
   // The records of the devices in use, after the run.
   void writeReports(const BenchRun& run, OutDir& out);
 };

@@ -9,9 +9,11 @@
 #include <optional>
 #include <stdexcept>
 
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 namespace bench {
+
+using platform::shownText;
 
 namespace {
 

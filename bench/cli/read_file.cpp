@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -16,11 +17,21 @@ namespace {
   throw std::runtime_error("cannot read " + path + ": " + why);
 }
 
+// A relative path that names nothing: where it was looked for.
+std::string whereLooked(const std::string& path) {
+  char folder[PATH_MAX];
+  if (path.starts_with('/') || getcwd(folder, sizeof folder) == nullptr) return "";
+  return " (looked for " + std::string(folder) + "/" + path + ")";
+}
+
 }  // namespace
 
 std::string readFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) cannotRead(path, std::strerror(errno));
+  if (fd < 0) {
+    int error = errno;
+    cannotRead(path, std::strerror(error) + (error == ENOENT ? whereLooked(path) : ""));
+  }
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(fd);

@@ -10,7 +10,8 @@ namespace bench {
 inline constexpr size_t kLargestInputFile = 1 << 20;
 
 // The whole file; throws std::runtime_error with one line when it cannot be
-// read, is a folder, or holds more than kLargestInputFile bytes.
+// read (saying where a relative path that names nothing was looked for), is
+// a folder, or holds more than kLargestInputFile bytes.
 std::string readFile(const std::string& path);
 
 }  // namespace bench

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <utility>
 #include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
@@ -14,13 +16,18 @@ namespace bench {
 namespace {
 
 // A 16550 on the port space, at base to base + 7.
+// Tells `setUp` the first time the program has set the UART up.
 class UartPort final : public PortDevice {
  public:
-  UartPort(uint16_t base, std::shared_ptr<Uart16550> uart) : base_(base), uart_(std::move(uart)) {}
+  UartPort(uint16_t base, std::shared_ptr<Uart16550> uart, std::function<void(Time)> setUp)
+      : base_(base), uart_(std::move(uart)), setUp_(std::move(setUp)) {}
 
   bool claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
   uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
-  void write(uint16_t port, uint8_t value, Time t) override { uart_->write(port - base_, value, t); }
+  void write(uint16_t port, uint8_t value, Time t) override {
+    uart_->write(port - base_, value, t);
+    if (setUp_ && uart_->setUp()) std::exchange(setUp_, nullptr)(t);
+  }
   Forecast peek(uint16_t port, Time t, Time horizon) const override { return uart_->peek(port - base_, t, horizon); }
   bool readHasSideEffects(uint16_t port, Time t) const override {
     return uart_->readHasSideEffects(port - base_, t);
@@ -40,6 +47,7 @@ class UartPort final : public PortDevice {
  private:
   uint16_t base_;
   std::shared_ptr<Uart16550> uart_;
+  std::function<void(Time)> setUp_;
 };
 
 // "1:2" as a VCD signal name: "1_2".
@@ -114,9 +122,9 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
                       com + 1, biosCom[com], port);
         throw std::runtime_error(text);
       }
-    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}});
+    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
     c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
-    pc.add(std::make_unique<UartPort>(c.base, c.uart));
+    pc.add(std::make_unique<UartPort>(c.base, c.uart, [this, &c](Time t) { setUp(c, t); }));
   }
 }
 
@@ -146,16 +154,31 @@ void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<Time
   auto peer = std::make_shared<ScriptedPeer>(std::move(script));
   peers_.push_back(peer);
   lines_.push_back({port, port.text(), "peer", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *peer)});
-  // Its script goes on the line a window at a time, at the start of each
-  // window that has characters in it.
+  if (peer->timedFromSetUp()) com.peersWaiting.push_back(peer.get());
+  scheduleReleases(*peer, 0, [&actions](TimedAction a) { actions.push_back(std::move(a)); });
+}
+
+// The peer's script goes on the line a window at a time, at the start of
+// each window that has characters in it (no sooner than `now`).
+void SerialWiring::scheduleReleases(ScriptedPeer& peer, Time now, const std::function<void(TimedAction)>& add) {
   constexpr Time kWindow = 10 * kMillisecond;
   Time released = 0;
-  for (Time start : peer->scriptStarts()) {
+  for (Time start : peer.scriptStarts()) {
     if (start < released) continue;
     Time window = start / kWindow * kWindow;
     released = window + kWindow;
-    ScriptedPeer* p = peer.get();
-    actions.push_back({window, [p, released](Time) { p->release(released); }});
+    ScriptedPeer* p = &peer;
+    add({std::max(window, now), [p, released](Time) { p->release(released); }});
+  }
+}
+
+void SerialWiring::scheduleWith(std::function<void(TimedAction)> schedule) { schedule_ = std::move(schedule); }
+
+void SerialWiring::setUp(Com& com, Time t) {
+  com.setUpAt = t;
+  for (ScriptedPeer* peer : std::exchange(com.peersWaiting, {})) {
+    peer->startAt(t);
+    if (schedule_) scheduleReleases(*peer, t, schedule_);
   }
 }
 
@@ -167,12 +190,22 @@ void SerialWiring::bridge(PortName port, const std::optional<std::string>& link)
   bridges_.push_back(std::move(b));
 }
 
-std::vector<std::string> SerialWiring::bridgeLines() const {
+std::vector<std::string> SerialWiring::bridgeLines(bool ended) const {
   std::vector<std::string> lines;
   for (const Bridge& b : bridges_)
     lines.push_back("program " + std::to_string(b.port.program) + "'s COM" + std::to_string(b.port.com) +
-                    " is on " + b.end->slavePath() + (b.link ? ", linked from " + b.link->path() : ""));
+                    (ended ? " was on " : " is on ") + b.end->slavePath() +
+                    (b.link ? ", linked from " + b.link->path() + (ended ? " (link removed)" : "") : ""));
   return lines;
+}
+
+std::string SerialWiring::bridgeNote(int program) const {
+  std::string note;
+  for (const Bridge& b : bridges_)
+    if (b.port.program == program)
+      note += (note.empty() ? "" : "  ") + ("COM" + std::to_string(b.port.com)) + " on " +
+              (b.link ? b.link->path() : b.end->slavePath());
+  return note;
 }
 
 void SerialWiring::makeLinks() {
@@ -208,21 +241,72 @@ std::vector<std::string> SerialWiring::describe(int program, Time t) const {
       for (int end = 0; end < 2; ++end)
         if (l.ends[end] == &c)
           for (std::string& line : describeLine(l, end, t)) lines.push_back(std::move(line));
+    // Why bytes for this UART were lost.
+    if (size_t early = receivedBefore(c, std::min(c.setUpAt, t)); early > 0)
+      lines.push_back(std::to_string(early) + " garbled: came before set-up");
+    if (size_t overruns = c.uart->overruns().size(); overruns > 0)
+      lines.push_back(std::to_string(overruns) + " lost: FIFO full, read too late");
     lines.push_back("");
   }
   return lines;
 }
 
-std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
+std::string SerialWiring::trafficText(const Line& l, int end, Time t, const char* between) {
   const std::vector<SerialChar>& sent = l.line->sentBy(end);
   size_t sentBy = static_cast<size_t>(
       std::partition_point(sent.begin(), sent.end(), [t](const SerialChar& c) { return c.end() <= t; }) - sent.begin());
   size_t received = 0;
   for (const ReceivedChar& c : l.line->receivedBy(end)) received += c.arrival <= t ? 1 : 0;
+  return "sent " + std::to_string(sentBy) + between + "received " + std::to_string(received);
+}
+
+std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
   const std::string& far = end == 0 ? l.secondName : l.firstName;
-  return {(far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
-          "far end " + formatText(l.line->end(1 - end).receiveFormat()),
-          "sent " + std::to_string(sentBy) + "  received " + std::to_string(received)};
+  const Com* farCom = l.ends[1 - end];
+  std::vector<std::string> lines = {
+      (far == "peer" ? std::string("scripted peer") : "linked to " + far) + (l.line->cutAt(t) ? ", CUT now" : ""),
+      farCom && !farCom->uart->setUp() ? "far end: not set up"
+                                       : "far end " + formatText(l.line->end(1 - end).receiveFormat()),
+      trafficText(l, end, t, "  ")};
+  // What this end sent while the far end's program had not yet set its UART
+  // up: the far UART took it at its reset speed, garbled or not at all.
+  if (farCom) {
+    const std::vector<SerialChar>& sent = l.line->sentBy(end);
+    const Time upAt = std::min(farCom->setUpAt, t);
+    const size_t early = static_cast<size_t>(
+        std::partition_point(sent.begin(), sent.end(), [upAt](const SerialChar& c) { return c.start < upAt; }) -
+        sent.begin());
+    if (early > 0) lines.push_back(std::to_string(early) + " lost: sent before " + far + " was set up");
+  }
+  return lines;
+}
+
+std::string SerialWiring::leftBehind(int program, Time t) const {
+  std::string text;
+  for (const Com& c : coms_) {
+    if (c.name.program != program || !(c.taken || c.uart->programmed())) continue;
+    std::string com = "COM" + std::to_string(c.name.com) + " " + formatText(c.uart->receiveFormat());
+    for (const Line& l : lines_)
+      for (int end = 0; end < 2; ++end)
+        if (l.ends[end] == &c) com += ", " + trafficText(l, end, t, ", ");
+    const size_t overruns = c.uart->overrunsUntil(t).size();
+    com += ", " + std::to_string(overruns) + (overruns == 1 ? " overrun" : " overruns");
+    text += (text.empty() ? "" : "; ") + com;
+  }
+  return text;
+}
+
+size_t SerialWiring::receivedBefore(const Com& com, Time t) const {
+  size_t count = 0;
+  for (const Line& l : lines_)
+    for (int end = 0; end < 2; ++end)
+      if (l.ends[end] == &com) {
+        const std::vector<ReceivedChar>& got = l.line->receivedBy(end);
+        count += static_cast<size_t>(
+            std::partition_point(got.begin(), got.end(), [t](const ReceivedChar& c) { return c.arrival < t; }) -
+            got.begin());
+      }
+  return count;
 }
 
 std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {

@@ -5,6 +5,7 @@
 // set times, and the records of what crossed each line.
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,23 +32,39 @@ class SerialWiring {
   // Throw std::runtime_error with one line for a port without a UART or one
   // already taken.
   void connect(PortName a, PortName b);
+  // The peer's script is released onto the line by `actions`, or, for one
+  // timed from the program's set-up of the UART, by actions scheduled then.
   void attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions);
+  // Where actions go that the run's course decides (a peer timed from a
+  // set-up); given before the run starts.
+  void scheduleWith(std::function<void(TimedAction)> schedule);
   // Puts the far end of `port` on a new pseudo-terminal; `link` is checked
   // now and made by makeLinks(). Throws std::runtime_error with one line.
   void bridge(PortName port, const std::optional<std::string>& link);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
-  // A line per bridge saying where its pseudo-terminal is.
-  std::vector<std::string> bridgeLines() const;
+  // A line per bridge saying where its pseudo-terminal is (`ended`: was,
+  // after the run).
+  std::vector<std::string> bridgeLines(bool ended = false) const;
+  // Where the host opens the bridged ports of `program`, for its status
+  // line: "COM1 on /tmp/com1" (the link) or "COM1 on /dev/pts/3"; empty
+  // without a bridge.
+  std::string bridgeNote(int program) const;
   // Makes the bridges' links; they are removed when the wiring goes.
   void makeLinks();
   std::vector<OutsideLink*> outsideLinks() const;
 
   // The panel's lines for the UARTs of `program` in use (wired to a line or
-  // programmed) at t: each one's port, speed and frame, overruns, and its
-  // line: what is at the other end and at what speed, whether it is cut,
-  // the bytes sent and received.
+  // programmed) at t: each one's port, speed and frame (or that it is not
+  // set up yet), overruns, and its line: what is at the other end and at
+  // what speed (or that its program has not set it up yet), whether it is
+  // cut, the bytes sent and received; then why bytes were lost: sent before
+  // the far end was set up, or dropped by a full receive FIFO.
   std::vector<std::string> describe(int program, Time t) const;
+  // For the end line of `program`, ended at t: each of its UARTs in use,
+  // its speed and frame, the bytes sent and received, and its overruns
+  // ("COM1 9600 8N1, sent 12, received 10, 0 overruns").
+  std::string leftBehind(int program, Time t) const;
 
   // `ends` holds each program's end time, program 1 first. For every line,
   // named after its first end: line-N-K.log, a line per character,
@@ -65,6 +82,8 @@ class SerialWiring {
     std::shared_ptr<Uart16550> uart;
     bool taken = false;
     std::vector<UartMisuse> misuse;
+    Time setUpAt = kNever;  // when the program set the UART up
+    std::vector<ScriptedPeer*> peersWaiting;  // timed from that set-up
   };
   struct Line {
     PortName first;
@@ -72,11 +91,17 @@ class SerialWiring {
     std::array<const Com*, 2> ends;  // nullptr for a scripted peer
     std::unique_ptr<NullModemLine> line;
   };
+  void setUp(Com& com, Time t);
+  static void scheduleReleases(ScriptedPeer& peer, Time now, const std::function<void(TimedAction)>& add);
+  // The characters that reached the UART of `com` before t.
+  size_t receivedBefore(const Com& com, Time t) const;
   // What the UART of `com` lost by `until`, from the line into it too.
   std::vector<UartLoss> lossesOf(const Com& com, Time until) const;
   void writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const;
   void writeTrace(const Line& l, std::ostream& out, Time end) const;
   std::vector<std::string> describeLine(const Line& l, int end, Time t) const;
+  // "sent N" `between` "received M": what the end of `l` sent and received by t.
+  static std::string trafficText(const Line& l, int end, Time t, const char* between);
   // Throw std::runtime_error with one line for a port without a UART, or
   // (take) one already taken.
   Com& find(PortName port);
@@ -92,6 +117,7 @@ class SerialWiring {
   std::vector<std::shared_ptr<ScriptedPeer>> peers_;
   std::vector<Bridge> bridges_;  // before the lines, which detach from them when they go
   std::vector<Line> lines_;
+  std::function<void(TimedAction)> schedule_;
 };
 
 }  // namespace bench

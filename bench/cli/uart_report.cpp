@@ -31,7 +31,8 @@ std::string formatText(const SerialFormat& f) {
 }
 
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart) {
-  return {"COM" + std::to_string(com) + " at " + hex(base, "%x"), formatText(uart.receiveFormat()),
+  const std::string format = formatText(uart.receiveFormat());
+  return {"COM" + std::to_string(com) + " at " + hex(base, "%x"), uart.setUp() ? format : "not set up yet (" + format + ")",
           "overruns " + std::to_string(uart.overruns().size())};
 }
 

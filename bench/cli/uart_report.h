@@ -30,7 +30,8 @@ struct UartMisuse {
 // A speed and frame: "9600 8N1", "110 7E1.5".
 std::string formatText(const SerialFormat& f);
 
-// "COM1 at 3f8", its speed and frame ("9600 8N1") and its overrun count.
+// "COM1 at 3f8", its speed and frame ("9600 8N1", or "not set up yet
+// (1.75781 5N1)" while it holds its reset state) and its overrun count.
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart);
 
 // Sorts `lost` by time.

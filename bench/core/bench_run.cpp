@@ -327,6 +327,13 @@ Time BenchRun::othersBound(const Program& p) const {
   return bound;
 }
 
+void BenchRun::schedule(TimedAction action) {
+  auto later = std::upper_bound(settings_.actions.begin() + static_cast<std::ptrdiff_t>(nextAction_),
+                                settings_.actions.end(), action.at,
+                                [](Time at, const TimedAction& a) { return at < a.at; });
+  settings_.actions.insert(later, std::move(action));
+}
+
 Time BenchRun::nextActionTime() const {
   return nextAction_ < settings_.actions.size() ? settings_.actions[nextAction_].at : kNever;
 }
@@ -364,7 +371,9 @@ bool BenchRun::handleReady() {
         affects = affects || bound != kNever;
       }
       if (!due || !affects || (paced_ && action > wallNow())) break;
-      settings_.actions[nextAction_++].act(action);
+      // Taken out first: acting may schedule more.
+      TimedAction taken = std::move(settings_.actions[nextAction_++]);
+      taken.act(action);
       handled = true;
       continue;
     }

@@ -113,6 +113,9 @@ class BenchRun {
   ~BenchRun();
 
   void run();
+  // Adds an action while the run goes on (from a device, as it is told of
+  // something): `action.at` is not earlier than the record being handled.
+  void schedule(TimedAction action);
 
   size_t programCount() const;
   const std::string& name(size_t program) const;

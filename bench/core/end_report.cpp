@@ -1,13 +1,11 @@
 #include "core/end_report.h"
 
-#include <cstdio>
+#include "console/end_line.h"
 
 namespace bench {
 
-std::string endLine(const std::string& name, const EndReport& end) {
-  char time[32];
-  std::snprintf(time, sizeof time, "%.6f", static_cast<double>(end.time) / kSecond);
-  return "[" + name + " ended: " + end.how + (end.why.empty() ? "" : ", ") + end.why + ", at " + time + " s]";
+std::string endLine(const std::string& name, const EndReport& end, const std::string& leftBehind) {
+  return platform::endLine(name, end.how, end.why, (end.time + kMicrosecond / 2) / kMicrosecond, leftBehind);
 }
 
 }  // namespace bench

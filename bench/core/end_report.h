@@ -2,7 +2,9 @@
 // How a program's run on the bench ended.
 //
 // Calls:
-//   endLine(name, end)  one line for people: "[cellprog ended: exit, at 1.5 s]"
+//   endLine(name, end, leftBehind)  one line for people: "[cellprog ended:
+//                       return, at 1.5 s; 93C46 writes enabled, ...]", with
+//                       what its devices were left with, when given
 #include <string>
 
 #include "core/time.h"
@@ -17,6 +19,6 @@ struct EndReport {
   std::string standardError{};  // what the program wrote there
 };
 
-std::string endLine(const std::string& name, const EndReport& end);
+std::string endLine(const std::string& name, const EndReport& end, const std::string& leftBehind = "");
 
 }  // namespace bench

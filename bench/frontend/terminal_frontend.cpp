@@ -1,9 +1,11 @@
 #include "frontend/terminal_frontend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 
+#include "frontend/dialogue_state.h"
 #include "output/screen_text.h"
 #include "terminal/terminal.h"
 
@@ -15,7 +17,6 @@ const platform::KeyPress kNextProgram = {0x14};  // Ctrl-T
 const platform::KeyPress kLeave = {0x1D};        // Ctrl-]
 constexpr int kPanelColumn = platform::kColumns + 1;
 constexpr int kPanelNeeds = 104;  // columns: the screen and a panel beside it
-constexpr const char* kKeysHint = "Ctrl-T next program  Ctrl-] leave the bench";
 
 std::unique_ptr<platform::Terminal> openTerminal() {
   std::string error;
@@ -25,18 +26,49 @@ std::unique_ptr<platform::Terminal> openTerminal() {
   return terminal;
 }
 
-// The first `columns` characters of UTF-8 text, so that it never wraps.
-std::string cut(const std::string& text, int columns) {
-  int shown = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (shown++ == columns) return text.substr(0, i);
+// A line of blanks and carets: it marks columns of the line above it.
+bool marksTheLineAbove(const std::string& line) {
+  return line.find('^') != std::string::npos && line.find_first_not_of(" ^") == std::string::npos;
+}
+
+// The panel's lines wrapped to `width` columns at blanks (or at the width
+// where a piece has none), so that nothing is cut off; a line of carets
+// under a wrapped line is wrapped at the same columns, so that each piece
+// of carets stays under its piece of the line.
+std::vector<std::string> wrapped(const std::vector<std::string>& lines, int width) {
+  std::vector<std::string> rows;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string rest = lines[i];
+    const bool marked = i + 1 < lines.size() && marksTheLineAbove(lines[i + 1]);
+    std::string marks = marked ? lines[++i] : "";
+    while (true) {
+      // Pieces of about equal length: a row of 8 words wraps as 4 and 4.
+      const size_t fits = static_cast<size_t>(std::max(width, 1));
+      const size_t pieces = (rest.size() + fits - 1) / fits;
+      size_t cut = rest.size();
+      if (pieces > 1) {
+        cut = rest.rfind(' ', (rest.size() + pieces - 1) / pieces);
+        if (cut == 0 || cut == std::string::npos) cut = rest.rfind(' ', fits);
+        if (cut == 0 || cut == std::string::npos) cut = fits;
+      }
+      rows.push_back(rest.substr(0, cut));
+      std::string markPiece = marks.substr(0, std::min(cut, marks.size()));
+      if (markPiece.find('^') != std::string::npos) rows.push_back(markPiece);
+      const size_t next = cut < rest.size() && rest[cut] == ' ' ? cut + 1 : cut;
+      if (next >= rest.size()) break;
+      rest = rest.substr(next);
+      marks = next < marks.size() ? marks.substr(next) : "";
+    }
   }
-  return text;
+  return rows;
 }
 
 std::string stateOf(const ProgramView& p) {
-  if (p.end == nullptr) return p.waitingForKey ? "waiting for a key" : "running";
+  if (p.end == nullptr && !p.waitingForKey) return "running";
+  if (p.end == nullptr) {
+    std::string asked = dialogueState(p.name, *p.screen);
+    return asked.empty() ? "waiting for a key" : asked;
+  }
   std::string state = "ended: " + p.end->how;
   if (p.end->how != "stopped") state += " " + std::to_string(p.end->status);
   return state;
@@ -44,8 +76,8 @@ std::string stateOf(const ProgramView& p) {
 
 class TerminalFrontend final : public Frontend {
  public:
-  explicit TerminalFrontend(std::vector<std::string> names)
-      : names_(std::move(names)), ended_(names_.size(), false), terminal_(openTerminal()) {
+  TerminalFrontend(std::vector<std::string> names, std::vector<std::string> notes)
+      : names_(std::move(names)), notes_(std::move(notes)), ended_(names_.size(), false), terminal_(openTerminal()) {
     shown_.reset();
     terminal_->leaveOnRestore(&shown_);
   }
@@ -60,8 +92,12 @@ class TerminalFrontend final : public Frontend {
     const ProgramView& p = programs[focus_];
     shown_ = *p.screen;
     if (terminal_->drawScreen(shown_)) {
-      if (terminal_->columns() >= kPanelNeeds) drawPanel(p);
-      else drawKeysRow(p);
+      if (terminal_->columns() >= kPanelNeeds) {
+        terminal_->showStatus("");  // the panel says it all
+        drawPanel(p);
+      } else {
+        drawKeysRow(p);
+      }
     }
     terminal_->present(shown_);
   }
@@ -125,46 +161,46 @@ class TerminalFrontend final : public Frontend {
     lines.insert(lines.end(), p.devices.begin(), p.devices.end());
     int width = terminal_->columns() - kPanelColumn;
     int row = 0;
-    for (const std::string& line : lines) terminal_->drawText(row++, kPanelColumn, cut(line, width));
+    for (const std::string& line : wrapped(lines, width)) terminal_->drawText(row++, kPanelColumn, line);
     for (int stale = row; stale < panelEnd_; ++stale) terminal_->drawText(stale, kPanelColumn, "");
     panelEnd_ = row;
   }
 
-  // No room for the panel: the two keys and the program's state under the
-  // screen, when the terminal has that row, or else on its status line.
+  // No room for the panel: the program's state, where a host opens its
+  // bridged ports, and the bench's keys (Ctrl-T with two programs or more)
+  // under the screen, when the terminal has that row, or else on its
+  // status line; short enough for 80 columns.
   void drawKeysRow(const ProgramView& p) {
-    std::string line = std::string(kKeysHint) + "  " + label(focus_) + ": " + stateOf(p);
+    std::string line = label(focus_) + ": " + stateOf(p);
     if (ignored_) line += ", keys go nowhere";
-    if (terminal_->rows() > platform::kRows) {
-      terminal_->drawText(platform::kRows, 0, cut(line, terminal_->columns() - 1));
-    } else if (line != statusShown_) {
-      terminal_->showStatusLine(line);
-      statusShown_ = line;
-    }
+    if (!notes_[focus_].empty()) line += "  " + notes_[focus_];
+    if (names_.size() > 1) line += "  Ctrl-T next";
+    line += "  Ctrl-] leave";
+    terminal_->showStatus(line);
   }
 
   std::vector<std::string> names_;
+  std::vector<std::string> notes_;  // beside each program's state on the keys row
   std::vector<bool> ended_;  // as last shown
   int focus_ = 0;
   bool quit_ = false;
   bool ignored_ = false;  // keys were typed for the program shown after it ended
   int panelEnd_ = 0;  // the row below the panel's last line
-  std::string statusShown_;  // what the status line shows
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };
 
 }  // namespace
 
-std::unique_ptr<Frontend> makeTerminalFrontend(std::vector<std::string> names) {
-  return std::make_unique<TerminalFrontend>(std::move(names));
+std::unique_ptr<Frontend> makeTerminalFrontend(std::vector<std::string> names, std::vector<std::string> notes) {
+  return std::make_unique<TerminalFrontend>(std::move(names), std::move(notes));
 }
 
-void printFinalScreens(const BenchRun& run) {
+void printFinalScreens(const BenchRun& run, const std::vector<std::string>& endLines) {
   for (size_t i = 0; i < run.programCount(); ++i) {
     if (run.programCount() > 1) std::printf("--- program %zu: %s\n", i + 1, run.name(i).c_str());
     for (int row = 1; row <= platform::kRows; ++row) std::printf("%s\n", screenLine(run.screen(i), row).c_str());
-    std::printf("%s\n", endLine(run.name(i), run.end(i)).c_str());
+    std::printf("%s\n", endLines[i].c_str());
   }
 }
 

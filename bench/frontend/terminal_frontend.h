@@ -19,11 +19,14 @@
 
 namespace bench {
 
-// `names`: the programs' names, program 1 first.
-std::unique_ptr<Frontend> makeTerminalFrontend(std::vector<std::string> names);
+// `names`: the programs' names, program 1 first; `notes`: for each, what the
+// row under the screen or the status line shows beside its state (where a
+// host opens its bridged ports), or empty.
+std::unique_ptr<Frontend> makeTerminalFrontend(std::vector<std::string> names, std::vector<std::string> notes);
 
 // After the terminal is restored: each program's last screen as plain text,
-// as it stays on a DOS console after the program ends.
-void printFinalScreens(const BenchRun& run);
+// as it stays on a DOS console after the program ends, then its end line
+// (`endLines`, program 1 first).
+void printFinalScreens(const BenchRun& run, const std::vector<std::string>& endLines);
 
 }  // namespace bench

@@ -24,6 +24,10 @@ PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToC
       std::optional<uint8_t> byte = hexByte(token.text.substr(2));
       if (!byte) fail("a raw byte is 0x and two hexadecimal digits");
       add(*byte);
+    } else if (token.text == "@setup") {
+      if (script.fromSetUp || !script.sends.empty() || at != 0)
+        fail("@setup comes once, before every byte and @SECONDS");
+      script.fromSetUp = true;
     } else if (token.text.starts_with("@")) {
       Time t = atTime(token, fileName);
       if (t < at) fail("earlier than a time before it");
@@ -38,7 +42,7 @@ PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToC
     } else if (token.text == "echo-nul") {
       script.echoNul = true;
     } else {
-      fail("not a string, 0xNN, @SECONDS, speed=BPS or echo-nul");
+      fail("not a string, 0xNN, @SECONDS, @setup, speed=BPS or echo-nul");
     }
   });
   return script;

@@ -4,6 +4,10 @@
 //   "text"       the characters' code page 866 bytes, back to back
 //   0xNN         one raw byte
 //   @SECONDS     the bytes after it go out no earlier than that virtual time
+//   @setup       (before any byte or @SECONDS) the script's times count from
+//                the moment the far end's program has set its UART up (a
+//                speed in the divisor latch, the latch closed again), and
+//                nothing is sent before: a peer that waits for its user
 //   speed=BPS    the line speed from then on (115200 divided by a whole
 //                divisor: 115200, 57600, 38400, 19200, 9600, ...; default 9600)
 //   echo-nul     answers every NUL it receives with a NUL, as a supervised
@@ -32,6 +36,7 @@ struct PeerScript {
   std::vector<PeerBytes> sends;
   uint32_t divisor = 12;  // the speed it receives and answers with: the last speed= given
   bool echoNul = false;
+  bool fromSetUp = false;  // @setup: `notBefore` counts from the far end's set-up
 };
 
 PeerScript parsePeerScript(std::string_view text, std::string_view fileName, ToCp866 toCp866);

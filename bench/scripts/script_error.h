@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 namespace bench {
 
 struct ScriptError : std::runtime_error {
   ScriptError(std::string_view file, int line, std::string_view token, std::string_view problem)
-      : std::runtime_error(shownText(file, 4096) + ":" + std::to_string(line) + ": " + shownText(token) + ": " +
+      : std::runtime_error(platform::shownText(file, 4096) + ":" + std::to_string(line) + ": " + platform::shownText(token) + ": " +
                            std::string(problem)) {}
 };
 

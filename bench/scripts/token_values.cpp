@@ -5,7 +5,7 @@
 
 #include "scripts/decimal_time.h"
 #include "scripts/script_error.h"
-#include "scripts/utf8.h"
+#include "command_line/utf8.h"
 
 namespace bench {
 namespace {
@@ -32,7 +32,7 @@ Time atTime(const Token& token, std::string_view fileName) {
 }
 
 std::vector<uint8_t> textBytes(const Token& token, std::string_view fileName, ToCp866 toCp866) {
-  std::optional<std::u32string> characters = decodeUtf8(token.value);
+  std::optional<std::u32string> characters = platform::decodeUtf8(token.value);
   if (!characters) throw ScriptError(fileName, token.line, token.text, "not valid UTF-8");
   std::vector<uint8_t> bytes;
   for (char32_t c : *characters) {

@@ -218,7 +218,7 @@ TEST(ProgramEnd, IsItsProcessEndEvenWhenAChildHoldsItsSocket) {
 TEST(ScriptedRun, EndsAtTheDefaultLimitAndPrintsEachEnd) {
   auto run = runBench({"--keys", "keys.txt", "comwatch"}, {{"keys.txt", "\"1\" Enter \"1\" Enter"}}, false);
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, "[comwatch ended: stopped, time limit, at 600.000000 s]\n");
+  EXPECT_EQ(run.output, "[comwatch ended: stopped, time limit, at 600.000000 s; COM1 115200 8N1, 0 overruns]\n");
 }
 
 // lptrecv polls a frame sender whose first frame comes after the default

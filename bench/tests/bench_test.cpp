@@ -151,6 +151,32 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
   for (int run = 1; run < 5; ++run) EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
 }
 
+// Without --out a scripted run prints a line per program: how it ended, and
+// what it left its devices with (the values worked out from the bytes the
+// programs send: kbdset's F3 64 is 1000 ms and a 50 ms period, ED 01 the
+// Scroll Lock light).
+TEST(BenchRun, EndLinesSayWhatEachProgramLeftBehind) {
+  const std::map<std::string, std::string> files = {
+      {"esc.txt", "@4 Esc"},
+      {"frames.txt", "a5 badparity:3c 5a"},
+      {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
+      {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--keys=esc.txt", "kbdset"},
+       "[kbdset ended: return, at 4.000004 s; keyboard delay 1000 ms, rate 20.0 cps, lights Scroll]\n"},
+      {{"--frames", "frames.txt", "--until", "2", "lptrecv"},
+       "[lptrecv ended: stopped, time limit, at 2.000000 s; frames sent 3 of 3, errors injected 1 of 1]\n"},
+      {{"--line", "1:1-2:1", "--keys", "1:k1.txt", "--keys", "2:k2.txt", "comchat", "comchat"},
+       "[comchat ended: exit, at 4.000000 s; COM1 9600 8N1, sent 2, received 0, 0 overruns]\n"
+       "[comchat ended: exit, at 6.000000 s; COM1 9600 8N1, sent 0, received 2, 0 overruns]\n"},
+  };
+  for (const auto& [args, says] : cases) {
+    auto run = runBench(args, files, false);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, says);
+  }
+}
+
 struct BadInput {
   const char* name;
   std::vector<std::string> args;
@@ -186,6 +212,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"KeyScriptString", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", "\"abc"}}, "k.txt:1"},
         BadInput{"FrameScript", {"--frames", "f.txt", "lptrecv"}, {{"f.txt", "a5\nzz"}}, "f.txt:2: zz"},
         BadInput{"MissingFile", {"--keys", "nowhere.txt", "lptrecv"}, {}, "pcbench: cannot read nowhere.txt: "},
+        BadInput{"MissingFileSaysWhereItWasLookedFor", {"--keys=demo/keys.txt", "lptrecv"}, {},
+                 "cannot read demo/keys.txt: No such file or directory (looked for /"},
+        BadInput{"NearMissOfAnOption", {"--eprom=c.txt", "cellprog"}, {}, "unknown option --eprom: did you mean --eeprom?"},
+        BadInput{"StartOfAnOption", {"--key", "k.txt", "cellprog"}, {}, "unknown option --key: did you mean --keys?"},
+        BadInput{"NearMissOfAProgram", {"celprog"}, {}, "unknown program 'celprog': did you mean cellprog?"},
+        BadInput{"ValueOnAFlag", {"--batch=1", "lptrecv"}, {}, "--batch takes no value (see pcbench --help)"},
+        BadInput{"ValueAfterEqualsChecked", {"--until=-1", "lptrecv"}, {}, "--until wants"},
         BadInput{"MissingChipImage", {"--eeprom", "nowhere.txt", "cellprog"}, {}, "pcbench: cannot read nowhere.txt: "},
         BadInput{"UnknownProgram", {"notaprogram"}, {}, "unknown program 'notaprogram'"},
         BadInput{"OutIsAFile", {"--out", "taken", "lptrecv"}, {{"taken", "x"}}, "output folder"},
@@ -213,6 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "its interpreter /nowhere/sh cannot run", {"script"}},
         BadInput{"KeysIsAFolder", {"--keys", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
         BadInput{"FramesIsAFolder", {"--frames", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
+        BadInput{"PeerSetUpAfterAByte", {"--peer", "1:1:p.txt", "comwatch"}, {{"p.txt", "\"a\"\n@setup"}},
+                 "p.txt:2: @setup: @setup comes once, before every byte and @SECONDS"},
         BadInput{"PeerIsAFolder", {"--peer", "1:1:.", "comwatch"}, {}, "cannot read .: it is a folder"},
         BadInput{"EndlessKeys", {"--keys", "/dev/zero", "lptrecv"}, {}, "larger than 1 MiB"},
         BadInput{"HugeKeys", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(3 << 19, ' ') + "Esc"}},

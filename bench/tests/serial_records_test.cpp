@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -83,6 +85,54 @@ TEST(SerialRecords, BytesLostToOverlappingCutsAreMarked) {
   EXPECT_EQ(bytesOf(lost), "fghijklmnopqrst");
   for (size_t i = 0; i < lost.size(); ++i) EXPECT_EQ(lost[i], (Loss{(6.0 + i) * 1e6, lost[i].byte, "cut"}));
   EXPECT_EQ(lossesInRecord(run), lost);
+}
+
+// A peer timed from the program's set-up waits for its user: comchat
+// answers its questions only at 3 s and 4 s, and the peer's line, timed @2
+// after @setup, starts 2 s after the write that closes the divisor latch
+// (line control without DLAB once a divisor is in), and arrives whole.
+TEST(SerialRecords, APeerTimedFromTheSetUpStartsWhenTheProgramHasSetItsUartUp) {
+  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "8", "comchat"},
+                                   {{"keys.txt", "@3 \"1\" Enter @4 \"5\" Enter"},
+                                    {"peer.txt", "speed=9600 @setup @2 \"Hel\" @2.08 \"lo\""}});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  double setUp = -1;
+  bool divisorIn = false, latchOpen = false;
+  for (const std::string& line : run.portLog()) {
+    std::istringstream in(line);
+    std::string direction, port, value;
+    double us;
+    int program;
+    in >> us >> program >> direction >> port >> value;
+    const int v = direction == "out" ? std::stoi(value, nullptr, 16) : 0;
+    if (direction == "out" && port == "3fb") {
+      latchOpen = v & 0x80;
+      if (!latchOpen && divisorIn && setUp < 0) setUp = us;
+    }
+    if (direction == "out" && (port == "3f8" || port == "3f9") && latchOpen && v != 0) divisorIn = true;
+  }
+  ASSERT_GT(setUp, 3e6);
+  const std::vector<LineByte> line = serialbench::lineBytes(run);
+  ASSERT_EQ(serialbench::bytesFrom(line, "peer"), "Hello");
+  EXPECT_DOUBLE_EQ(line.front().start, setUp + 2e6);
+  EXPECT_DOUBLE_EQ(line[3].start, setUp + 2.08e6);
+  EXPECT_TRUE(lossesInLog(line).empty());
+  EXPECT_EQ(receivedRow(run), "Hello");
+}
+
+// The demo peer waits for comwatch's set-up: answered at human speed, at 4
+// and 6 s, its lines arrive whole, with no byte lost.
+TEST(SerialRecords, TheDemoPeerLosesNothingToAUserWhoAnswersSlowly) {
+  std::ifstream demo(SUITE_SOURCE_DIR "/demo/peer.txt");
+  const std::string peer((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "12", "comwatch"},
+                                   {{"keys.txt", "@4 \"1\" Enter @6 \"5\" Enter"}, {"peer.txt", peer}});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(nlohmann::json::parse(run.file("uart-1-1.json"))["overruns"], 0);
+  EXPECT_TRUE(lossesInLog(serialbench::lineBytes(run)).empty());
+  const std::string screen = run.screenText();
+  EXPECT_NE(screen.find("Hello from the peer!"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Still here."), std::string::npos) << screen;
 }
 
 }  // namespace

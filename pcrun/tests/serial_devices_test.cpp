@@ -3,7 +3,15 @@
 // and against each other, with tmux as the users' terminals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 
 #include "bench_harness.h"
 #include "port_dialogue_keys.h"
@@ -26,6 +34,24 @@ std::string sttySpeed(const std::string& device) {
   std::string text = testsupport::runCommand("stty -F " + device + " speed 2>&1").output;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+// The far end of the cable as a raw line, as a serial program opens it.
+int openRaw(const std::string& device) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
+  termios line{};
+  tcgetattr(fd, &line);
+  cfmakeraw(&line);
+  tcsetattr(fd, TCSANOW, &line);
+  return fd;
+}
+
+// The next byte on `fd`, or -1 when none comes within a few seconds.
+int nextByte(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  char byte = 0;
+  if (poll(&ready, 1, 5000) != 1 || read(fd, &byte, 1) != 1) return -1;
+  return static_cast<unsigned char>(byte);
 }
 
 class SerialDevices : public testing::Test {
@@ -86,6 +112,59 @@ TEST_F(SerialDevices, TwoComwatchReportTheLinePulledOnceEach) {
     side->sendText("x");
     EXPECT_EQ(side->waitForEnd(), 0);  // still running until asked to end
   }
+}
+
+// comchat at its split screen with nothing on the line spends its time
+// waiting on the tty and the terminal: what comes meanwhile is all taken,
+// in order, a lone byte, a burst larger than a 16550's FIFO, a typed key.
+TEST_F(SerialDevices, AComchatWaitingForTheLineMissesNothing) {
+  SocatPair cable;
+  TmuxSession comchat(pcrunOn(cable.end(0), "comchat"), 80, 25);
+  choosePort(comchat, "1");
+  ASSERT_TRUE(comchat.waitFor("COM1 speed 115200")) << comchat.capture();
+  int far = openRaw(cable.end(1));
+  ASSERT_GE(far, 0);
+  auto idleAWhile = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+
+  idleAWhile();
+  ASSERT_EQ(write(far, "A", 1), 1);
+  idleAWhile();
+  ASSERT_EQ(write(far, "B", 1), 1);
+  EXPECT_TRUE(comchat.waitFor("AB")) << comchat.capture();
+
+  // Twenty rows' worth at once, each record its own number: the receive
+  // area's rows, joined, must end the stream exactly.
+  std::string stream = "AB";
+  char record[81];
+  for (int r = 0; r < 20; ++r) {
+    std::snprintf(record, sizeof record, "row%02d-%074d", r, r);
+    stream += record;
+  }
+  stream += "END";
+  idleAWhile();
+  ASSERT_EQ(write(far, stream.data() + 2, stream.size() - 2), static_cast<ssize_t>(stream.size() - 2));
+  ASSERT_TRUE(comchat.waitFor("END")) << comchat.capture();
+  std::string screen = comchat.capture(), received;
+  size_t area = screen.find("Прием");
+  ASSERT_NE(area, std::string::npos) << screen;
+  for (size_t line = screen.find('\n', area) + 1, end; line < screen.size(); line = end + 1) {
+    end = screen.find('\n', line);
+    if (end == std::string::npos) end = screen.size();
+    received += screen.substr(line, end - line);
+  }
+  ASSERT_GE(received.size(), 800u) << screen;
+  EXPECT_EQ(stream.substr(stream.size() - received.size()), received) << screen;
+
+  for (char key : std::string("xyz")) {
+    idleAWhile();
+    comchat.sendText(std::string(1, key));
+    EXPECT_EQ(nextByte(far), key);
+  }
+
+  idleAWhile();
+  comchat.sendKeys("C-]");
+  EXPECT_EQ(comchat.waitForEnd(), 130);
+  close(far);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "machine/bios_com_table.h"
 
 #include <fcntl.h>
-#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,11 +36,6 @@ bool readPhysicalTable(uint16_t words[4], std::string& error) {
 bool readBiosComTable(uint16_t words[4], std::string& error) {
   const char* handed = std::getenv(kHandedBiosComVariable);
   if (handed == nullptr) return readPhysicalTable(words, error);
-  if (getauxval(AT_SECURE)) {
-    error = std::string("a set-user-ID program takes no BIOS COM table from ") + kHandedBiosComVariable +
-            " (start it with sudo pcrun --bios-com instead)";
-    return false;
-  }
   std::string problem = parseBiosComText(handed, words);
   unsetenv(kHandedBiosComVariable);
   if (!problem.empty()) {

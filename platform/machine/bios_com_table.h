@@ -5,8 +5,9 @@
 // - pcrun hands a table to the program it starts in the environment variable
 //   kHandedBiosComVariable, written as --bios-com takes it; the variable is
 //   removed once read.
-// - A set-user-ID program refuses a handed-in table: it would let any user
-//   choose which ports a root process opens.
+// - A set-user-ID program is refused a handed-in table before it gets here
+//   (start_machine.cpp): it would let any user choose which ports a root
+//   process opens.
 // - Otherwise the four words at physical 0x400 are read once from /dev/mem
 //   (8 bytes, then closed).
 //

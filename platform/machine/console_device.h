@@ -13,6 +13,11 @@
 //   with _exit calls restore() first.
 // - Ctrl-] leaves at once, whatever the program is doing (polling a port, in
 //   delay): the terminal is restored and the process exits with status 130.
+// - A status row under the screen (or the terminal's status line, on a
+//   terminal of 25 rows) shows what the machine gives it: the way out and
+//   the devices.
+// - After the last screen, one line says how the program ended, whichever
+//   way it did: "[comchat ended: exit, at 12.500000 s]" (console/end_line.h).
 // - Standard output that is not the terminal gets what the program printed
 //   as UTF-8 text, written before standardOutput() returns.
 // - It catches SIGIO (the terminal's input) and ncurses catches SIGWINCH, so
@@ -26,10 +31,17 @@
 //   standardOutput(bytes)    CP866 bytes the program wrote to standard
 //                            output, after the screen model took them
 //   keyWaiting()             a key code is waiting (kbhit); never waits
+//   waitForInput(device, ns) nothing for the program to do: returns when a
+//                            key is waiting, `device` (a descriptor, or -1)
+//                            has input or hangs up, a signal came, or after
+//                            ns nanoseconds; at once when a key is waiting
 //   readKey()                waits for the next key code, showing the screen
 //                            first (scanf's echo is drawn while typing)
-//   restore()                leaves the terminal as it was found, the last
-//                            screen left on it; later calls do nothing
+//   showStatus(text)         the status row's text, shown now
+//   restore(how, why)        leaves the terminal as it was found, the last
+//                            screen and the end line left on it; later calls
+//                            do nothing
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +56,9 @@ class ConsoleDevice : public KeyInput {
   virtual void screenChanged() = 0;
   virtual void standardOutput(std::string_view bytes) = 0;
   virtual bool keyWaiting() = 0;
-  virtual void restore() = 0;
+  virtual void waitForInput(int device, int64_t ns) = 0;
+  virtual void showStatus(std::string_view text) = 0;
+  virtual void restore(const char* how, const char* why) = 0;
 };
 
 std::unique_ptr<ConsoleDevice> openConsoleDevice(Screen& screen, std::string& error);

@@ -38,6 +38,23 @@ std::unique_ptr<ConsoleKeyboard> ConsoleKeyboard::open(const std::string& path, 
 
 ConsoleKeyboard::~ConsoleKeyboard() { close(fd_); }
 
+std::string ConsoleKeyboard::describe() const {
+  std::string text = path_;
+  if (typematic_) {
+    int tenths = typematicRateTenths(*typematic_);
+    text += " delay " + std::to_string(typematicDelayMs(*typematic_)) + " ms rate " + std::to_string(tenths / 10) +
+            "." + std::to_string(tenths % 10) + " cps";
+  }
+  if (lights_) {
+    text += " lights";
+    if ((*lights_ & kLights) == 0) text += " off";
+    if (*lights_ & LED_SCR) text += " Scroll";
+    if (*lights_ & LED_NUM) text += " Num";
+    if (*lights_ & LED_CAP) text += " Caps";
+  }
+  return text;
+}
+
 void ConsoleKeyboard::write(uint8_t byte) {
   if (std::optional<KeyboardSetting> setting = commands_.take(byte)) carryOut(*setting);
 }
@@ -48,11 +65,16 @@ void ConsoleKeyboard::carryOut(const KeyboardSetting& setting) {
   if (setting.kind == KeyboardSetting::Kind::Indicators) {
     if (ioctl(fd_, KDSETLED, static_cast<unsigned long>(value & kLights)) != 0)
       failure_ = deviceError(path_, std::string("KDSETLED refused: ") + std::strerror(errno));
+    else
+      lights_ = value;
   } else {
     kbd_repeat repeat{typematicDelayMs(value), typematicPeriodMs(value)};
     if (ioctl(fd_, KDKBDREP, &repeat) != 0)
       failure_ = deviceError(path_, std::string("KDKBDREP refused: ") + std::strerror(errno));
+    else
+      typematic_ = value;
   }
+  ++changes_;
 }
 
 }  // namespace platform

@@ -19,8 +19,14 @@
 //   ConsoleKeyboard::open(path, error)  nullptr and one line in `error`
 //   write(byte)                         a byte the program sent to 0x60
 //   failure()                           empty, or the line saying what failed
+//   describe()                          the console and what the program
+//                                       set on it, for people: "/dev/tty3
+//                                       delay 250 ms rate 30.0 cps lights Num"
+//   changes()                           counts the changes of what
+//                                       describe() says
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "keyboard/keyboard_commands.h"
@@ -36,6 +42,8 @@ class ConsoleKeyboard {
 
   void write(uint8_t byte);
   const std::string& failure() const { return failure_; }
+  std::string describe() const;
+  uint32_t changes() const { return changes_; }
 
  private:
   ConsoleKeyboard(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -45,6 +53,8 @@ class ConsoleKeyboard {
   std::string path_;
   KeyboardCommands commands_;
   std::string failure_;
+  std::optional<uint8_t> typematic_, lights_;  // the arguments carried out last
+  uint32_t changes_ = 0;
 };
 
 }  // namespace platform

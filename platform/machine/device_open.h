@@ -6,6 +6,7 @@
 //   openDevice(path, flags, error)  the descriptor (O_CLOEXEC and O_NOCTTY
 //                                   added), or -1 and the line in `error`
 //   deviceError(path, what)         "PATH: WHAT", the form of every device line
+//                                   (control bytes in PATH escaped)
 #include <string>
 
 namespace platform {

@@ -45,7 +45,11 @@ std::unique_ptr<DriverPorts> DriverPorts::open(const DeviceMap& map, std::string
 
 uint8_t DriverPorts::in(uint16_t port) {
   int offset = 0;
-  if (TtyUart* uart = uartAt(port, offset)) return uart->read(offset);
+  if (TtyUart* uart = uartAt(port, offset)) {
+    uint8_t value = readUart(*uart, pacing_[comSlotOf(port)], offset);
+    checkDevices();
+    return value;
+  }
   if (printer_ != nullptr && (port == kPrinterData || port == kPrinterStatus)) {
     uint8_t value = port == kPrinterData ? printer_->readData() : printer_->readStatus();
     checkDevices();
@@ -58,7 +62,11 @@ uint8_t DriverPorts::in(uint16_t port) {
 
 void DriverPorts::out(uint16_t port, uint8_t value) {
   int offset = 0;
-  if (TtyUart* uart = uartAt(port, offset)) return uart->write(offset, value);
+  if (TtyUart* uart = uartAt(port, offset)) {
+    pacing_[comSlotOf(port)].wrote(offset);
+    uart->write(offset, value);
+    return checkDevices();
+  }
   if (printer_ != nullptr && (port == kPrinterData || port == kPrinterStatus)) {
     if (port == kPrinterData) printer_->writeData(value);  // the status register takes no writes
     return checkDevices();
@@ -72,6 +80,16 @@ void DriverPorts::out(uint16_t port, uint8_t value) {
     return checkDevices();
   }
   unmapped(port, "written");
+}
+
+// A line status read right after one that showed nothing to do first waits
+// for the tty or a key: with no write and no read since, only a byte that
+// comes in can change it, and the tty is readable as soon as one has.
+uint8_t DriverPorts::readUart(TtyUart& uart, LineStatusPacing& pacing, int offset) {
+  if (pacing.idleRead(offset)) host_->idle(uart.descriptor(), LineStatusPacing::kTtyWait);
+  uint8_t value = uart.read(offset);
+  pacing.accessed(offset, value);
+  return value;
 }
 
 bool DriverPorts::uartsMapped() const {
@@ -101,9 +119,29 @@ void DriverPorts::unmapped(uint16_t port, const char* access) {
   host_->stop(line);
 }
 
+std::vector<std::string> DriverPorts::describe() const {
+  std::vector<std::string> devices;
+  if (printer_ != nullptr) devices.push_back("LPT1 " + printer_->describe());
+  for (int com = 0; com < 4; ++com)
+    if (uarts_[com] != nullptr) devices.push_back("COM" + std::to_string(com + 1) + " " + uarts_[com]->describe());
+  if (keyboard_ != nullptr) devices.push_back("keyboard " + keyboard_->describe());
+  return devices;
+}
+
+uint32_t DriverPorts::deviceChanges() const {
+  uint32_t changes = keyboard_ != nullptr ? keyboard_->changes() : 0;
+  for (const auto& uart : uarts_)
+    if (uart != nullptr) changes += uart->changes();
+  return changes;
+}
+
 void DriverPorts::checkDevices() {
   if (printer_ != nullptr && !printer_->failure().empty()) host_->stop(printer_->failure());
   if (keyboard_ != nullptr && !keyboard_->failure().empty()) host_->stop(keyboard_->failure());
+  if (uint32_t changes = deviceChanges(); changes != changesShown_) {
+    changesShown_ = changes;
+    devicesChanged();
+  }
 }
 
 }  // namespace platform

@@ -22,17 +22,24 @@
 // - An access to a port the map does not reach, or a printer port or
 //   keyboard call that fails, ends the program with one line naming the
 //   option it needs (or the failure). A tty that fails only goes silent.
+// - A program polling a UART's line status with nothing arriving waits in
+//   poll() on the tty and the terminal between its reads, up to
+//   LineStatusPacing::kTtyWait (line_status_pacing.h).
 //
 // Calls:
 //   DriverPorts::open(map, error)  nullptr and one line in `error`
 //   keepsConsoleRight()            the keyboard is mapped: the process must
 //                                  keep CAP_SYS_TTY_CONFIG for its calls
+//   describe()                     "LPT1 /dev/parport0 claimed", "COM1
+//                                  /dev/ttyUSB0 9600 8N1", "keyboard
+//                                  /dev/tty3 ...", in that order
 #include <array>
 #include <memory>
 #include <string>
 
 #include "machine/console_keyboard.h"
 #include "machine/device_map.h"
+#include "machine/line_status_pacing.h"
 #include "machine/port_access.h"
 #include "machine/ppdev_port.h"
 #include "machine/tty_uart.h"
@@ -45,20 +52,23 @@ class DriverPorts final : public PortAccess {
 
   uint8_t in(uint16_t port) override;
   void out(uint16_t port, uint8_t value) override;
-  void attach(PortHost& host) override { host_ = &host; }
+  std::vector<std::string> describe() const override;
   void release() override;
   bool keepsConsoleRight() const { return keyboard_ != nullptr; }
 
  private:
   // The UART whose registers hold `port`, and the register's offset.
   TtyUart* uartAt(uint16_t port, int& offset);
+  uint8_t readUart(TtyUart& uart, LineStatusPacing& pacing, int offset);
   bool uartsMapped() const;
   [[noreturn]] void unmapped(uint16_t port, const char* access);
   void checkDevices();
+  uint32_t deviceChanges() const;
 
-  PortHost* host_ = nullptr;
+  uint32_t changesShown_ = 0;  // deviceChanges() when the host was last told
   std::unique_ptr<PpdevPort> printer_;
   std::array<std::unique_ptr<TtyUart>, 4> uarts_;
+  std::array<LineStatusPacing, 4> pacing_;
   std::unique_ptr<ConsoleKeyboard> keyboard_;
   uint8_t interruptMask_ = 0;
 };

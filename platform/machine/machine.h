@@ -38,8 +38,12 @@ class Machine : public KeyInput {
 
 // Picks the machine at start-up: the bench when it started this process,
 // otherwise the real PC, which grants the ports in `needs`. Returns nullptr
-// after printing why in one line when neither can serve.
+// after printing why in one line when neither can serve; the process then
+// exits with startFailureStatus(): 2 when what pcrun handed in cannot be
+// used (devices for ports the program does not use, a table or devices
+// handed to a set-user-ID program), 1 when it could not be had.
 Machine* startMachine(const PortNeeds& needs);
+int startFailureStatus();
 Machine& currentMachine();
 
 }  // namespace platform

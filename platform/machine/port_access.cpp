@@ -12,8 +12,9 @@ constexpr int kStopped = 1;
 }  // namespace
 
 void PortHost::stop(const std::string& why) {
-  beforeStop();
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  beforeStop(why);
+  // On the terminal the end line has said it.
+  if (isatty(STDERR_FILENO) != 1) std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
   std::fflush(nullptr);
   _exit(kStopped);
 }

@@ -7,9 +7,15 @@
 //                                       eight registers at each COM base
 //   portsToGrant(needs, biosCom)  every range to open, in that order
 //   portListText(ranges)          "0x378-0x379, 0x64", for messages
+//   unusedDevice(needs, map, name)  the refusal of a device option that
+//                                 maps ports the program does not use
+//                                 ("--com2: cellprog has no COM2 ..."), or
+//                                 empty when every one maps some it uses
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "machine/device_map.h"
 
 namespace platform {
 
@@ -26,5 +32,6 @@ struct PortNeeds {
 
 std::vector<PortRange> portsToGrant(const PortNeeds& needs, const uint16_t biosCom[4]);
 std::string portListText(const std::vector<PortRange>& ranges);
+std::string unusedDevice(const PortNeeds& needs, const DeviceMap& map, const std::string& name);
 
 }  // namespace platform

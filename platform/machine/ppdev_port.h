@@ -19,6 +19,7 @@
 //   writeData(value), readData(), readStatus()
 //   failure()                     empty, or the line saying what failed
 //   release()                     PPRELEASE and close; later calls do nothing
+//   describe()                    "/dev/parport0 claimed", for people
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class PpdevPort {
   uint8_t readStatus();
   const std::string& failure() const { return failure_; }
   void release();
+  std::string describe() const { return path_ + (fd_ >= 0 ? " claimed" : " released"); }
 
  private:
   PpdevPort(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}

@@ -4,6 +4,20 @@
 
 namespace platform {
 
+namespace {
+
+constexpr const char* kWayOut = "Ctrl-] leaves";
+
+const char* endHowText(EndHow how) {
+  switch (how) {
+    case EndHow::Return: return "return";
+    case EndHow::Terminated: return "terminated";
+    default: return "exit";
+  }
+}
+
+}  // namespace
+
 RealMachine::RealMachine(std::unique_ptr<PortAccess> ports) : ports_(std::move(ports)) {
   screen_.reset();
   allowPreciseSleeps();
@@ -13,6 +27,7 @@ bool RealMachine::openConsole(std::string& error) {
   console_ = openConsoleDevice(screen_, error);
   if (console_ == nullptr) return false;
   ports_->attach(*this);
+  devicesChanged();
   return true;
 }
 
@@ -29,10 +44,19 @@ bool RealMachine::takeTypedKey() {
   return true;
 }
 
-void RealMachine::beforeStop() { recordEnd(EndHow::Terminated, 1); }
+void RealMachine::devicesChanged() {
+  std::string status = kWayOut;
+  for (const std::string& device : ports_->describe()) status += "  " + device;
+  console_->showStatus(status);
+}
 
-void RealMachine::recordEnd(EndHow, int) {
-  console_->restore();
+void RealMachine::beforeStop(const std::string& why) {
+  console_->restore("stopped", why.c_str());
+  ports_->release();
+}
+
+void RealMachine::recordEnd(EndHow how, int) {
+  console_->restore(endHowText(how), "");
   ports_->release();
 }
 

@@ -8,9 +8,14 @@
 //   BIOS table made); the privileges are dropped next, and only then is the
 //   console opened.
 // - Port accesses go to the PortAccess, one byte each, in program order;
-//   only delay() spaces them.
+//   only delay() spaces them, and the waits of a program's idle polls
+//   (line_status_pacing.h), which end at once for a byte or a key.
 // - Console calls go to the ConsoleDevice; the process end restores the
-//   terminal and releases the ports' devices before it exits.
+//   terminal and releases the ports' devices before it exits, the end line
+//   saying how the program ended.
+// - The console's status row shows the way out and each device with its
+//   state: "Ctrl-] leaves  COM1 /dev/ttyUSB0 9600 8N1". The ports say when
+//   that changes, so it is drawn again only then.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,7 +47,9 @@ class RealMachine final : public Machine, private PortHost {
  private:
   void recordEnd(EndHow how, int status) override;
   bool takeTypedKey() override;
-  void beforeStop() override;
+  void idle(int device, int64_t ns) override { console_->waitForInput(device, ns); }
+  void devicesChanged() override;
+  void beforeStop(const std::string& why) override;
 
   std::unique_ptr<PortAccess> ports_;
   Screen screen_;

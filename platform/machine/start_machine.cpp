@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "command_line/option_reader.h"
 #include "machine/bench_machine.h"
+#include "machine/bios_com_table.h"
 #include "machine/device_map.h"
 #include "machine/driver_ports.h"
+#include "machine/port_needs.h"
 #include "machine/privilege_drop.h"
 #include "machine/raw_ports.h"
 #include "machine/real_machine.h"
@@ -19,10 +23,17 @@ namespace platform {
 namespace {
 
 Machine* current = nullptr;
+int failureStatus = 1;
 
 Machine* say(const std::string& why) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
+  sayError(program_invocation_short_name, why);
   return nullptr;
+}
+
+// What the user handed in cannot be used: nothing was tried.
+Machine* refuseInput(const std::string& why) {
+  failureStatus = 2;
+  return say(why);
 }
 
 // The program may not have its ports or table here.
@@ -37,13 +48,23 @@ std::unique_ptr<PortAccess> openPorts(const PortNeeds& needs, int& keep) {
   std::string error;
   DeviceMap devices = takeDeviceMap();
   if (devices.empty()) {
+    // A set-user-ID program would open the ports its user chose.
+    if (getauxval(AT_SECURE) && std::getenv(kHandedBiosComVariable) != nullptr) {
+      refuseInput(std::string("a set-user-ID program takes no BIOS COM table from ") + kHandedBiosComVariable +
+                  " (pcrun --bios-com); without it, it reads the firmware's table");
+      return nullptr;
+    }
     std::unique_ptr<PortAccess> raw = RawPorts::open(needs, error);
     if (raw == nullptr) refuse(error);
     return raw;
   }
   // A set-user-ID program would open whatever device its user names.
   if (getauxval(AT_SECURE)) {
-    say("a set-user-ID program takes no devices from pcrun (start pcrun as the user who may open them)");
+    refuseInput("a set-user-ID program takes no devices from pcrun (start pcrun as the user who may open them)");
+    return nullptr;
+  }
+  if (std::string unused = unusedDevice(needs, devices, program_invocation_short_name); !unused.empty()) {
+    refuseInput(unused);
     return nullptr;
   }
   std::unique_ptr<DriverPorts> drivers = DriverPorts::open(devices, error);
@@ -76,6 +97,8 @@ Machine* startMachine(const PortNeeds& needs) {
 }
 
 Machine& currentMachine() { return *current; }
+
+int startFailureStatus() { return failureStatus; }
 
 void Machine::end(EndHow how, int status) {
   recordEnd(how, status);

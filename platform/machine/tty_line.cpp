@@ -44,6 +44,12 @@ LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr) {
   return {kUartClockRate / divisor, 5 + (lcr & 0x03), kParity[(lcr >> 3) & 0x07], (lcr & 0x04) ? 2 : 1};
 }
 
+std::string lineFormatText(const LineFormat& format) {
+  // Two stop bits with five data bits are one and a half.
+  const char* stop = format.stopBits == 1 ? "1" : format.dataBits == 5 ? "1.5" : "2";
+  return std::to_string(format.speed) + " " + std::to_string(format.dataBits) + format.parity + stop;
+}
+
 bool encodeLineFormat(termios& line, const LineFormat& format) {
   line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
   line.c_cflag |= characterSize(format.dataBits) | parityFlags(format.parity) | (format.stopBits == 2 ? CSTOPB : 0);

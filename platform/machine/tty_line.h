@@ -12,12 +12,14 @@
 //
 //   lineFormatOf(divisor, lcr)      a UART's divisor latch and line control
 //                                   as a format (divisor not 0)
+//   lineFormatText(format)          "9600 8N1", "2400 5E1.5", for people
 //   encodeLineFormat(line, format)  the format's flags and speed in `line`;
 //                                   false when the speed has no name
 //   makeRawLine(fd)                 false with errno when the tty refuses
 //   applyLineFormat(fd, format)     false with errno when the tty refuses
 //   setCustomSpeed(fd, speed)       termios2's BOTHER speed, both directions
 #include <cstdint>
+#include <string>
 
 struct termios;
 
@@ -32,6 +34,7 @@ struct LineFormat {
 };
 
 LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr);
+std::string lineFormatText(const LineFormat& format);
 bool encodeLineFormat(termios& line, const LineFormat& format);
 bool makeRawLine(int fd);
 bool applyLineFormat(int fd, const LineFormat& format);

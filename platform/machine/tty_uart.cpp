@@ -34,7 +34,7 @@ std::unique_ptr<TtyUart> TtyUart::open(const std::string& path, std::string& err
   } else if (!makeRawLine(fd)) {
     error = deviceError(path, std::string("cannot set the line: ") + std::strerror(errno));
   } else {
-    return std::unique_ptr<TtyUart>(new TtyUart(fd));
+    return std::unique_ptr<TtyUart>(new TtyUart(fd, path));
   }
   close(fd);
   return nullptr;
@@ -42,6 +42,11 @@ std::unique_ptr<TtyUart> TtyUart::open(const std::string& path, std::string& err
 
 TtyUart::~TtyUart() {
   if (fd_ >= 0) close(fd_);
+}
+
+std::string TtyUart::describe() const {
+  if (silent()) return path_ + " gone, the line is silent";
+  return applied_.speed == 0 ? path_ : path_ + " " + lineFormatText(applied_);
 }
 
 uint8_t TtyUart::read(int offset) {
@@ -165,6 +170,7 @@ void TtyUart::lineChanged() {
   if (format == applied_) return;
   if (!applyLineFormat(fd_, format) && deviceGone(errno)) return goSilent();
   applied_ = format;
+  ++changes_;
 }
 
 void TtyUart::modemControl(uint8_t value) {
@@ -178,6 +184,7 @@ void TtyUart::goSilent() {
   close(fd_);
   fd_ = -1;
   next_ = end_ = 0;
+  ++changes_;
 }
 
 }  // namespace platform

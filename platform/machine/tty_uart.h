@@ -40,6 +40,11 @@
 //                               it raw; nullptr and one line in `error`
 //   read(offset), write(offset, value)   a register access, offset 0 to 7
 //   silent()                    the device has gone away
+//   descriptor()                the tty, to wait on for input (-1 when silent)
+//   describe()                  the device and its state for people:
+//                               "/dev/ttyUSB0 9600 8N1" (the speed and
+//                               frame once the UART has set them)
+//   changes()                   counts the changes of what describe() says
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,9 +65,12 @@ class TtyUart {
   uint8_t read(int offset);
   void write(int offset, uint8_t value);
   bool silent() const { return fd_ < 0; }
+  int descriptor() const { return fd_; }
+  std::string describe() const;
+  uint32_t changes() const { return changes_; }
 
  private:
-  explicit TtyUart(int fd) : fd_(fd) {}
+  TtyUart(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   bool divisorLatch() const { return lcr_ & 0x80; }
   uint8_t receive();
   void transmit(uint8_t value);
@@ -76,6 +84,8 @@ class TtyUart {
   void goSilent();
 
   int fd_;
+  std::string path_;
+  uint32_t changes_ = 0;
   uint8_t dll_ = 0, dlm_ = 0, ier_ = 0, lcr_ = 0, mcr_ = 0, scratch_ = 0, msr_ = 0;
   bool fifos_ = false;
   uint8_t lastReceived_ = 0;

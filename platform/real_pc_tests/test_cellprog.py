@@ -6,7 +6,7 @@ import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
-from xterm_screen import without_trailing_blank_rows
+from xterm_screen import split_end_line, without_trailing_blank_rows
 
 MENU_HINT = "Для выхода нажмите  Esc"
 # Start-up, a READ of cell 5, its closing message, then Esc at the menu.
@@ -26,7 +26,9 @@ class CellprogTest(unittest.TestCase):
         parallel-port model saw them, and its final menu are the bench's."""
         type_on(pc, READ_AND_LEAVE)
         end = pc.wait_end()
-        self.assertEqual(pc.screen_left(), without_trailing_blank_rows(self.bench.screen()))
+        left, how = split_end_line(pc.screen_left())
+        self.assertEqual(left, without_trailing_blank_rows(self.bench.screen()))
+        self.assertEqual(how, "return")
         writes = qemu_trace.parallel_writes(pc.run_events(), qemu_trace.DATA)
         self.assertEqual(writes, self.bench.writes(0x378))
         self.assertGreater(len(writes), 64)  # start-up and a whole READ, not an empty match

@@ -6,7 +6,7 @@ import qemu_trace
 from bench_run import BenchRun
 from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
-from xterm_screen import without_trailing_blank_rows
+from xterm_screen import split_end_line, without_trailing_blank_rows
 
 COM2 = range(0x2F8, 0x300)
 # The UART set-up for divisor 12 (9600 bits per second), register by register.
@@ -82,7 +82,9 @@ class ComchatTest(unittest.TestCase):
             pc.peer_send(b"hello")
             type_on(pc, steps[len(DIALOGUE):])
             pc.wait_end()
-            self.assertEqual(pc.screen_left(), without_trailing_blank_rows(bench.screen()))
+            left, how = split_end_line(pc.screen_left())
+            self.assertEqual(left, without_trailing_blank_rows(bench.screen()))
+            self.assertEqual(how, "exit")
 
 
 if __name__ == "__main__":

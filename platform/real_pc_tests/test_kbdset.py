@@ -3,6 +3,7 @@ through the console's keyboard calls to the kernel's own keyboard driver."""
 import unittest
 
 from qemu_pc import GuestPc
+from xterm_screen import split_end_line
 
 
 def keyboard_events(pc):
@@ -19,6 +20,10 @@ def run_until_a_key(pc):
 
 
 class KbdsetTest(unittest.TestCase):
+    def assert_only_the_end_line(self, screen):
+        """kbdset draws nothing: the restored terminal shows its end line alone."""
+        self.assertEqual(split_end_line(screen), ([], "return"))
+
     def assert_commands_then_scroll_lock(self, events, end):
         """The keyboard received F3 64 ED 01, then lit Scroll Lock; a key
         ended kbdset. Returns the received bytes' events."""
@@ -34,7 +39,7 @@ class KbdsetTest(unittest.TestCase):
     def test_commands_a_second_apart_then_scroll_lock_then_a_key_ends_it(self):
         with GuestPc(["kbdset"]) as pc:
             end, events = run_until_a_key(pc)
-            self.assertEqual(pc.screen(), [""] * 25)
+            self.assert_only_the_end_line(pc.screen())
         received = self.assert_commands_then_scroll_lock(events, end)
         gaps = [b.time - a.time for a, b in zip(received, received[1:])]
         print("gaps between the keyboard's bytes (s):", ", ".join(f"{g:.4f}" for g in gaps))
@@ -45,7 +50,7 @@ class KbdsetTest(unittest.TestCase):
     def test_console_keyboard_calls_reach_the_keyboard_through_the_kernels_driver(self):
         with GuestPc(["pcrun"], args="--keyboard /dev/tty1 kbdset", kernel_keyboard=True) as pc:
             end, events = run_until_a_key(pc)
-            self.assertEqual(pc.screen(), [""] * 25)
+            self.assert_only_the_end_line(pc.screen())
         received = self.assert_commands_then_scroll_lock(events, end)
         # The kernel sends a command with its argument: F3 64 once kbdset has
         # written 0x64, ED 01 once it has written 0x01, two seconds later

@@ -5,6 +5,7 @@ import unittest
 
 import qemu_trace
 from qemu_pc import GuestPc
+from xterm_screen import split_end_line
 
 CTRL_RIGHT_BRACKET = b"\x1d"
 
@@ -28,7 +29,8 @@ class LptrecvTest(unittest.TestCase):
             wait_polling(pc, self)
             pc.type(CTRL_RIGHT_BRACKET)
             end = pc.wait_end()
-            self.assertEqual(pc.screen(), [""] * 25)  # the last screen stays
+            # The last screen stays (blank), and the end line says who ended it.
+            self.assertEqual(split_end_line(pc.screen()), ([], "stopped, the user left with Ctrl-]"))
         run = pc.run_events()
         self.assertEqual(data_register_writes(run), [0xFF])
         self.assertEqual([e for e in run if e.name == "parallel_ioport_write" and e.addr != qemu_trace.DATA], [])

@@ -2,6 +2,8 @@
 screen that pyte lacks (private mode 1049: on entering, the cursor is saved
 and a blank screen shown; on leaving, the normal screen and its cursor come
 back), since the programs' terminal type switches to it and back."""
+import re
+
 import pyte
 
 ENTER_ALTERNATE = b"\x1b[?1049h"
@@ -54,6 +56,18 @@ class XtermScreen:
         scrolled = ["".join(line[x].data for x in range(self.columns)) for line in screen.history.top]
         rows = [line.rstrip() for line in scrolled + screen.display][self._left_at:]
         return without_trailing_blank_rows(rows)
+
+
+END_LINE = r"\[(\S+) ended: (.+), at [0-9]+\.[0-9]{6} s\]"
+
+
+def split_end_line(rows):
+    """The rows before the last one and what the last one says of how the
+    program ended ("return" of "[kbdset ended: return, at 4.011075 s]"),
+    None when it is no end line."""
+    rows = without_trailing_blank_rows(rows)
+    found = re.fullmatch(END_LINE, rows[-1]) if rows else None
+    return rows[:-1], found.group(2) if found else None
 
 
 def without_trailing_blank_rows(rows):

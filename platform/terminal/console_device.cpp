@@ -1,12 +1,15 @@
 // The console of a program on a real PC, on the user's terminal.
 #include "machine/console_device.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <deque>
 
 #include "console/cp866.h"
 #include "terminal/terminal.h"
+#include "terminal/terminal_restore.h"
 #include "terminal/write_all.h"
 
 namespace platform {
@@ -20,6 +23,7 @@ class TerminalConsole final : public ConsoleDevice {
   TerminalConsole(Screen& screen, std::unique_ptr<Terminal> terminal)
       : screen_(screen), terminal_(std::move(terminal)), outputIsTerminal_(isatty(STDOUT_FILENO) == 1) {
     terminal_->leaveOnRestore(&screen_);
+    sayEndOnRestore(program_invocation_short_name);
     draw();
   }
 
@@ -41,6 +45,14 @@ class TerminalConsole final : public ConsoleDevice {
     return !codes_.empty();
   }
 
+  void waitForInput(int device, int64_t ns) override {
+    // Keys already taken are waiting; others are still in the relay's pipe.
+    if (!codes_.empty() || restored_) return;
+    pollfd watched[2] = {{terminal_->inputDescriptor(), POLLIN, 0}, {device, POLLIN, 0}};
+    const timespec most{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    ::ppoll(watched, device < 0 ? 1 : 2, &most, nullptr);
+  }
+
   int readKey() override {
     draw();
     while (codes_.empty()) {
@@ -53,9 +65,14 @@ class TerminalConsole final : public ConsoleDevice {
     return code;
   }
 
-  void restore() override {
+  void showStatus(std::string_view text) override {
+    terminal_->showStatus(text);
+    terminal_->present(screen_);
+  }
+
+  void restore(const char* how, const char* why) override {
     restored_ = true;
-    terminal_->restore();
+    terminal_->restore(how, why);
   }
 
  private:

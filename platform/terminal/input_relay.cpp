@@ -32,7 +32,7 @@ void relayInput(int) {
     if (relay.leaveKey) {
       for (ssize_t i = 0; i < got; ++i) {
         if (bytes[i] == kLeave) {
-          restoreTerminal();
+          restoreTerminal("stopped", "the user left with Ctrl-]");
           _exit(kLeftStatus);
         }
       }

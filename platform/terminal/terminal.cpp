@@ -22,6 +22,16 @@ namespace {
 
 constexpr int kEscDelayMs = 25;
 
+// The first `columns` characters of UTF-8 text.
+std::string_view cut(std::string_view text, int columns) {
+  int shown = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (shown++ == columns) return text.substr(0, i);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
@@ -86,6 +96,7 @@ bool Terminal::drawScreen(const Screen& screen) {
                   LINES, kColumns, kRows);
     mvaddstr(0, 0, message);
     rowsValid_ = false;
+    statusDrawn_ = false;
     changed_ = true;
     return false;
   }
@@ -107,15 +118,37 @@ bool Terminal::drawScreen(const Screen& screen) {
     changed_ = true;
   }
   rowsValid_ = true;
+  if (!statusDrawn_) drawStatus();
   return true;
 }
 
 void Terminal::drawText(int row, int column, std::string_view text) {
   if (done_ || row >= LINES || column >= COLS) return;
+  // Not into the last column of the last row, where a terminal may scroll.
+  text = cut(text, COLS - column - (row == LINES - 1 ? 1 : 0));
   move(row, column);
   clrtoeol();
   addnstr(text.data(), static_cast<int>(text.size()));
   changed_ = true;
+}
+
+void Terminal::showStatus(std::string_view text) {
+  if (done_ || (statusWanted_ && text == status_)) return;
+  status_ = text;
+  statusWanted_ = true;
+  statusDrawn_ = false;
+  if (rowsValid_) drawStatus();
+}
+
+void Terminal::drawStatus() {
+  if (!statusWanted_ || !fits()) return;
+  statusDrawn_ = true;
+  if (LINES > kRows) {
+    drawText(kRows, 0, status_);
+    if (!statusLine_.empty()) showStatusLine("");
+  } else if (status_ != statusLine_) {
+    showStatusLine(status_);
+  }
 }
 
 void Terminal::present(const Screen& screen) {
@@ -141,8 +174,8 @@ void Terminal::ring() {
 }
 
 void Terminal::showStatusLine(std::string_view text) {
-  if (done_) return;
   std::string bytes = statusLineBytes(text);
+  statusLine_ = text;
   if (bytes.empty()) return;
   refresh();
   std::fwrite(bytes.data(), 1, bytes.size(), out_);
@@ -159,12 +192,14 @@ std::vector<KeyPress> Terminal::takeKeys() {
       clear();
       changed_ = true;
       rowsValid_ = false;
+      statusDrawn_ = false;
       redrawDue_ = true;
       continue;
     }
     decoder_.feed(kind, key, presses);
   }
   decoder_.idle(presses);
+  if (decoder_.takeUndecoded() > 0) beep();
   return presses;
 }
 
@@ -176,13 +211,13 @@ void Terminal::waitForInput(int ms) {
 
 void Terminal::leaveOnRestore(const Screen* screen) { leaveOnTerminal(screen); }
 
-void Terminal::restore() {
+void Terminal::restore(const char* how, const char* why) {
   if (done_) return;
   done_ = true;
   // The reset bytes do what endwin would; endwin after them would move the
   // cursor back over the last screen's text.
   std::fflush(out_);
-  restoreTerminal();
+  restoreTerminal(how, why);
   stopInputRelay();
   delscreen(static_cast<SCREEN*>(curses_));
   std::fclose(out_);

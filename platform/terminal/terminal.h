@@ -20,18 +20,27 @@
 //   open(leaveKey, error)   the terminal; nullptr and one line in `error`
 //   drawScreen(screen)      the screen at the top left; false when the
 //                           terminal is too small (the message shows instead)
-//   drawText(row, column, text)  UTF-8 text at a 0-based position, the rest of
-//                                the row cleared (a panel beside the screen)
+//   drawText(row, column, text)  UTF-8 text at a 0-based position, cut to the
+//                                row, the rest of it cleared (a panel beside
+//                                the screen)
+//   showStatus(text)        UTF-8 text on the row under the screen when the
+//                           terminal has one, or else on its status line (its
+//                           title) where terminfo declares one; kept there
+//                           across resizes, drawn again only when it changes
 //   present(screen)         cursor where the screen has it, the bell if it
 //                           rang since, and the terminal brought up to date
 //                           (when anything was drawn or moved)
 //   ring()                  the bell, at once
-//   takeKeys()              the key presses waiting, decoded; never waits
+//   takeKeys()              the key presses waiting, decoded; never waits.
+//                           The bell rings for what gave no key
 //   redrawDue()             a resize cleared the terminal since the last drawing
 //   waitForInput(ms)        returns when input may be waiting, or after ms
+//   inputDescriptor()       readable when input may be waiting (-1 once restored)
 //   rows(), columns()       the terminal's size
 //   leaveOnRestore(screen)  the screen left as text after restoring (nullptr: none)
-//   restore()               as found; later calls, and every other call, do nothing
+//   restore(how, why)       as found; later calls, and every other call, do
+//                           nothing. `how` and `why` are for the end line
+//                           (terminal_restore.h)
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -54,19 +63,21 @@ class Terminal {
   void drawText(int row, int column, std::string_view text);
   void present(const Screen& screen);
   void ring();
-  // Shows `text` on the terminal's status line (its title), where it has one.
-  void showStatusLine(std::string_view text);
+  void showStatus(std::string_view text);
   std::vector<KeyPress> takeKeys();
   bool redrawDue() const { return redrawDue_; }
   void waitForInput(int ms);
+  int inputDescriptor() const { return done_ ? -1 : fileno(in_); }
   int rows() const;
   int columns() const;
   void leaveOnRestore(const Screen* screen);
-  void restore();
+  void restore(const char* how = "exit", const char* why = "");
 
  private:
   Terminal(std::FILE* out, std::FILE* in, void* curses);
   bool fits() const;
+  void drawStatus();
+  void showStatusLine(std::string_view text);
 
   std::FILE* out_;
   std::FILE* in_;  // the input relay's pipe
@@ -76,6 +87,10 @@ class Terminal {
   bool rowsValid_ = false;  // shown_ holds what the terminal shows
   bool changed_ = true;     // drawn since the terminal was last brought up to date
   uint8_t shown_[kRows][kColumns];
+  std::string status_;       // what showStatus() was given
+  bool statusWanted_ = false;  // showStatus() was called
+  bool statusDrawn_ = false;   // status_ is shown at the terminal's present size
+  std::string statusLine_;   // what the terminal's status line shows
   const Screen* bellScreen_ = nullptr;
   uint32_t bells_ = 0;
   KeyDecoder decoder_;

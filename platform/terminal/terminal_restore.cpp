@@ -8,7 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "console/end_line.h"
 #include "console/screen_text.h"
 #include "terminal/write_all.h"
 
@@ -28,13 +30,17 @@ struct Restore {
   size_t resetLength = 0;
   std::atomic<const Screen*> screen{nullptr};
   char text[kScreenTextCapacity];
+  std::atomic<const char*> name{nullptr};  // the program whose end line follows the screen
+  timespec started{};
+  char endLine[kEndLineCapacity + 1];
 };
 
 Restore state;
 
 void restoreAndResignal(int signal) {
   int savedErrno = errno;
-  restoreTerminal();
+  const char* description = sigdescr_np(signal);  // a table lookup, safe here
+  restoreTerminal("signal", description != nullptr ? description : "");
   errno = savedErrno;
   // SA_RESETHAND put back the default action; the signal, blocked while the
   // handler runs, is delivered as soon as it returns (a crash recurs at the
@@ -74,12 +80,25 @@ void armTerminalRestore(int fd, const termios& saved, std::string_view resetByte
 
 void leaveOnTerminal(const Screen* screen) { state.screen.store(screen); }
 
-bool restoreTerminal() {
+void sayEndOnRestore(const char* name) {
+  clock_gettime(CLOCK_MONOTONIC, &state.started);
+  state.name.store(name);
+}
+
+bool restoreTerminal(const char* how, const char* why) {
   if (!state.armed.exchange(false)) return false;
   writeAll(state.fd, state.reset, state.resetLength);
   tcsetattr(state.fd, TCSADRAIN, &state.saved);
   if (const Screen* screen = state.screen.load()) {
     writeAll(state.fd, state.text, screenText(*screen, state.text));
+  }
+  if (const char* name = state.name.load()) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t microseconds = (now.tv_sec - state.started.tv_sec) * 1000000 + (now.tv_nsec - state.started.tv_nsec) / 1000;
+    size_t length = endLine(state.endLine, kEndLineCapacity, name, how, why, microseconds);
+    state.endLine[length++] = '\n';
+    writeAll(state.fd, state.endLine, length);
   }
   // On a serial line the kernel may hang up the terminal as the process
   // ends and drop what the UART has not sent yet: wait until it has.

@@ -15,14 +15,20 @@
 //   but SIGINT, which the terminal's leave key may send.
 // - Taking it uses only write and tcsetattr on memory prepared beforehand,
 //   then writes the screen named by leaveOnTerminal() as plain text, so the
-//   last screen stays visible below the shell's earlier lines.
+//   last screen stays visible below the shell's earlier lines, and, once
+//   sayEndOnRestore() asked for it, the line that says how the process
+//   ended (console/end_line.h): whoever restores says how (a signal's handler
+//   names the signal, exit says exit).
 //
 // Calls:
 //   armTerminalRestore(fd, saved, resetBytes)  ready the way back; installs
 //                                              the handlers on first use
 //   leaveOnTerminal(screen)   the screen written out after restoring; nullptr
 //                             for none. It must stay valid while armed.
-//   restoreTerminal()         restores now unless already done; true if it did
+//   sayEndOnRestore(name)     the end line of the program `name` follows the
+//                             screen, its time counted from this call
+//   restoreTerminal(how, why) restores now unless already done; true if it
+//                             did. `how` and `why` go into the end line
 #include <termios.h>
 
 #include <string_view>
@@ -33,6 +39,7 @@ namespace platform {
 
 void armTerminalRestore(int fd, const termios& saved, std::string_view resetBytes);
 void leaveOnTerminal(const Screen* screen);
-bool restoreTerminal();
+void sayEndOnRestore(const char* name);
+bool restoreTerminal(const char* how = "exit", const char* why = "");
 
 }  // namespace platform

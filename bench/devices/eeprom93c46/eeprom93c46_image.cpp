@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 namespace bench {
 
@@ -31,7 +31,7 @@ std::optional<uint16_t> parseWord(std::string_view word) {
 }
 
 // The word as a message shows it: control bytes escaped, cut short when long.
-std::string quoted(std::string_view word) { return "\"" + shownText(word, 16) + "\""; }
+std::string quoted(std::string_view word) { return "\"" + platform::shownText(word, 16) + "\""; }
 
 [[noreturn]] void fail(const std::string& what) { throw std::runtime_error("EEPROM image: " + what); }
 

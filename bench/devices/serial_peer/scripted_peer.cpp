@@ -5,8 +5,18 @@
 namespace bench {
 
 ScriptedPeer::ScriptedPeer(PeerScript script) : script_(std::move(script)) {
+  if (!script_.fromSetUp) place(0);
+}
+
+void ScriptedPeer::startAt(Time t) {
+  if (!script_.fromSetUp || started_) return;
+  place(t);
+}
+
+void ScriptedPeer::place(Time origin) {
+  started_ = true;
   for (const PeerBytes& s : script_.sends)
-    for (uint8_t b : s.bytes) pending_.push_back({s.notBefore, s.divisor, b});
+    for (uint8_t b : s.bytes) pending_.push_back({origin + s.notBefore, s.divisor, b});
   std::stable_sort(pending_.begin(), pending_.end(),
                    [](const Pending& a, const Pending& b) { return a.notBefore < b.notBefore; });
   Time free = 0;

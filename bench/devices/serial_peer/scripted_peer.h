@@ -16,6 +16,9 @@
 // back, the answers to them are taken back too, and whatever was to follow
 // is sent again. Only what lies after the change is sent again, so the work
 // per character does not grow with the script still to come.
+//
+// A script timed from the far end's set-up (@setup) has no characters
+// until startAt() places them.
 #include <vector>
 
 #include "devices/serial_line/serial_endpoint.h"
@@ -27,8 +30,12 @@ class ScriptedPeer final : public SerialEndpoint {
  public:
   explicit ScriptedPeer(PeerScript script);
 
-  // The start times of the script's characters without any answer, in order.
+  // The start times of the script's characters without any answer, in order
+  // (none before startAt() for a script timed from the far end's set-up).
   const std::vector<Time>& scriptStarts() const { return scriptStarts_; }
+  bool timedFromSetUp() const { return script_.fromSetUp; }
+  // The far end was set up at t: a script timed from then is placed (once).
+  void startAt(Time t);
   // Script characters starting before `until` (without any answer) may go on
   // the line now.
   void release(Time until);
@@ -52,6 +59,8 @@ class ScriptedPeer final : public SerialEndpoint {
     size_t answersDone;
   };
 
+  // The script's characters, their times counted from `origin`.
+  void place(Time origin);
   // Takes back what starts at `from` or later and sends it again.
   void resendFrom(Time from);
   // Sends what may follow the last character on the line.
@@ -63,6 +72,7 @@ class ScriptedPeer final : public SerialEndpoint {
   std::vector<Time> answers_;       // arrival times of the NULs being answered
   std::vector<Placed> placed_;      // what is on the line, in order
   Time released_ = 0;
+  bool started_ = false;  // the script's characters are placed
   SerialOutput* output_ = nullptr;
 };
 

@@ -174,6 +174,8 @@ Time Uart16550::timeoutDeadline(const Registers& r) {
   return r.rx.lastActivity() + f.span(4 * f.frameHalfBits());
 }
 
+bool Uart16550::setUp() const { return (regs_.dll | regs_.dlm) != 0 && !(regs_.lcr & kLcrDlab); }
+
 bool Uart16550::dtr() const { return (regs_.mcr & kMcrDtr) && !loopback(regs_); }
 
 bool Uart16550::rts() const { return (regs_.mcr & kMcrRts) && !loopback(regs_); }

@@ -29,6 +29,7 @@
 //                                  until when reads in [from, until) give it
 //                                  with the same readHasSideEffects()
 //   readHasSideEffects(offset, t)  whether a read at t would change the chip
+//   programmed(), setUp()          written at all; given a speed and ready
 //   dtr(), rts()                   the modem control outputs
 //   onMisuse(report)               where to report writes the chip cannot take
 //   overruns(), overrunsUntil(t)   the bytes lost to overruns by the last
@@ -80,6 +81,9 @@ class Uart16550 final : public SerialEndpoint {
 
   // Whether any register has been written.
   bool programmed() const { return programmed_; }
+  // The divisor latch holds a speed (not its reset value 0) and is closed
+  // again: the program has set the UART up to talk.
+  bool setUp() const;
   bool dtr() const;
   bool rts() const;
   void onMisuse(MisuseReport report) { misuse_ = std::move(report); }

@@ -57,26 +57,36 @@ std::string pcbench(const std::string& arguments) {
   return "env -u LC_ALL -u LANG " + builtProgram("pcbench") + " " + arguments;
 }
 
-TEST(TerminalFrontend, PanelShowsTheChipWithTheCellJustReadMarked) {
+// At 120 columns a row of 8 words fits beside the screen; narrower, each
+// wraps as 4 and 4, the carets with it.
+TEST(TerminalFrontend, PanelShowsTheChipWithTheCellJustReadMarkedAtEveryWidth) {
   if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TmuxSession tmux(pcbench("--eeprom " SUITE_SOURCE_DIR "/demo/chip.txt cellprog"), 120, 35);
-  ASSERT_TRUE(tmux.waitFor("93C46  writes")) << tmux.capture();
-  EXPECT_TRUE(tmux.waitFor("waiting for a key")) << tmux.capture();
-  EXPECT_TRUE(tmux.waitFor("3838 3939 3a3a 3b3b 3c3c 3d3d 3e3e 3f3f")) << tmux.capture();
-  tmux.sendKeys("1");
-  tmux.sendText("13");
-  tmux.sendKeys("Enter");
-  ASSERT_TRUE(tmux.waitFor("last  READ 0x0d 0x0d0d done")) << tmux.capture();
-  // The carets stand under cell 13: the sixth word of the second row.
-  std::vector<std::string> rows = rowsOf(tmux.capture());
-  auto carets = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("^^^^") != std::string::npos; });
-  ASSERT_NE(carets, rows.end()) << tmux.capture();
-  ASSERT_NE(carets, rows.begin());
-  const std::string& cells = *(carets - 1);
-  ASSERT_NE(cells.find("0808 0909"), std::string::npos) << tmux.capture();
-  EXPECT_EQ(columnOf(*carets, carets->find("^^^^")), columnOf(cells, cells.find("0d0d"))) << tmux.capture();
-  tmux.sendKeys("C-]");
-  EXPECT_EQ(tmux.waitForEnd(), 0);
+  for (auto [width, rowHolding13] : {std::pair{120, "0808 0909"}, std::pair{110, "0c0c 0d0d"}}) {
+    SCOPED_TRACE(width);
+    testsupport::TmuxSession tmux(pcbench("--eeprom " SUITE_SOURCE_DIR "/demo/chip.txt cellprog"), width, 35);
+    ASSERT_TRUE(tmux.waitFor("93C46  writes")) << tmux.capture();
+    EXPECT_TRUE(tmux.waitFor("waiting for a key")) << tmux.capture();
+    EXPECT_TRUE(tmux.waitFor("3e3e 3f3f")) << tmux.capture();
+    tmux.sendKeys("1");
+    tmux.sendText("13");
+    tmux.sendKeys("Enter");
+    ASSERT_TRUE(tmux.waitFor("last  READ 0x0d 0x0d0d done")) << tmux.capture();
+    // The carets stand under cell 13.
+    std::vector<std::string> rows = rowsOf(tmux.capture());
+    auto carets = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("^^^^") != std::string::npos; });
+    ASSERT_NE(carets, rows.end()) << tmux.capture();
+    ASSERT_NE(carets, rows.begin());
+    const std::string& cells = *(carets - 1);
+    ASSERT_NE(cells.find(rowHolding13), std::string::npos) << tmux.capture();
+    EXPECT_EQ(columnOf(*carets, carets->find("^^^^")), columnOf(cells, cells.find("0d0d"))) << tmux.capture();
+    // Nothing is cut at the terminal's edge: a long line wraps.
+    tmux.sendKeys("x 7 x 4");
+    tmux.sendText("3");
+    tmux.sendKeys("Enter");
+    EXPECT_TRUE(tmux.waitFor("ignored writing-disabled")) << tmux.capture();
+    tmux.sendKeys("C-]");
+    EXPECT_EQ(tmux.waitForEnd(), 0);
+  }
 }
 
 TEST(TerminalFrontend, PanelShowsTheLineOfATerminal) {
@@ -122,11 +132,22 @@ TEST(TerminalFrontend, WithoutRoomForThePanelTheRowUnderTheScreenShowsTheWayOut)
   ASSERT_TRUE(tmux.waitFor("cellprog: waiting for a key")) << tmux.capture();
   std::vector<std::string> rows = rowsOf(tmux.capture());
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows.back().rfind("Ctrl-T next program  Ctrl-] leave the bench  cellprog: waiting for a key", 0), 0u)
-      << tmux.capture();
+  EXPECT_EQ(rows.back(), "cellprog: waiting for a key  Ctrl-] leave") << tmux.capture();
   EXPECT_EQ(tmux.capture().find("93C46"), std::string::npos) << tmux.capture();
+  // The dialogue's questions are named.
+  tmux.sendKeys("2");
+  EXPECT_TRUE(tmux.waitFor("cellprog: typing an address  Ctrl-] leave")) << tmux.capture();
+  tmux.sendText("7");
+  tmux.sendKeys("Enter");
+  EXPECT_TRUE(tmux.waitFor("cellprog: typing a word  Ctrl-] leave")) << tmux.capture();
+  tmux.sendText("abcd");
+  tmux.sendKeys("Enter");
+  EXPECT_TRUE(tmux.waitFor("cellprog: waiting for a key  Ctrl-] leave")) << tmux.capture();
   tmux.sendKeys("C-]");
   EXPECT_EQ(tmux.waitForEnd(), 0);
+  // The end line says what the chip was left with.
+  EXPECT_NE(tmux.capture().find("last WRITE 0x07 0xabcd done]"), std::string::npos)
+      << tmux.capture();
 }
 
 // At exactly 80 by 25 there is no row under the screen: a terminal with a
@@ -141,10 +162,49 @@ TEST(TerminalFrontend, WithoutARowUnderTheScreenTheStatusLineShowsTheWayOut) {
     usleep(50'000);
     title = tmux.title();
   }
-  EXPECT_EQ(title.rfind("Ctrl-T next program  Ctrl-] leave the bench  cellprog: waiting for a key", 0), 0u) << title;
+  EXPECT_EQ(title, "cellprog: waiting for a key  Ctrl-] leave\n");
   tmux.sendKeys("C-]");
   EXPECT_EQ(tmux.waitForEnd(), 0);
   EXPECT_EQ(tmux.title().find("Ctrl-]"), std::string::npos) << tmux.title();
+}
+
+// What one terminal sends before the other has set its UART up is lost
+// there, and both panels say why.
+TEST(TerminalFrontend, PanelSaysWhenTheFarEndIsNotSetUpAndWhyBytesWereLost) {
+  if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TmuxSession tmux(pcbench("--line 1:1-2:1 comchat comchat"), 120, 35);
+  ASSERT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
+  tmux.sendKeys("1 Enter 5 Enter");
+  ASSERT_TRUE(tmux.waitFor("far end: not set up")) << tmux.capture();
+  tmux.sendKeys("a b c");
+  EXPECT_TRUE(tmux.waitFor("3 lost: sent before 2:1 was set up")) << tmux.capture();
+  tmux.sendKeys("C-t");
+  ASSERT_TRUE(tmux.waitFor("not set up yet (1.75781 5N1)")) << tmux.capture();
+  tmux.sendKeys("1 Enter 5 Enter");
+  EXPECT_TRUE(tmux.waitFor("garbled: came before set-up")) << tmux.capture();
+  tmux.sendKeys("C-]");
+  EXPECT_EQ(tmux.waitForEnd(), 0);
+}
+
+// A bridged port's pseudo-terminal stays named where the screen leaves
+// room, and is named again after the run, since the screen covered the
+// line printed before it.
+TEST(TerminalFrontend, APseudoTerminalsPathStaysOnTheStatusLineAndIsPrintedAgainAtTheEnd) {
+  if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  testsupport::TmuxSession tmux("TERM=tmux-256color " + pcbench("--pty 1:1 comchat"), 80, 25);
+  ASSERT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
+  std::string title;
+  for (int tries = 0; tries < 100 && title.find("/dev/pts/") == std::string::npos; ++tries) {
+    usleep(50'000);
+    title = tmux.title();
+  }
+  const size_t path = title.find("COM1 on /dev/pts/");
+  ASSERT_NE(path, std::string::npos) << title;
+  EXPECT_EQ(title.rfind("comchat: typing a port number  COM1 on /dev/pts/", 0), 0u) << title;
+  const std::string pts = title.substr(path + 8, title.find(' ', path + 8) - path - 8);
+  tmux.sendKeys("C-]");
+  EXPECT_EQ(tmux.waitForEnd(), 0);
+  EXPECT_NE(tmux.capture().find("pcbench: program 1's COM1 was on " + pts), std::string::npos) << tmux.capture();
 }
 
 testsupport::CommandResult errorsOf(const std::string& environment) {

@@ -8,20 +8,32 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace platform {
 namespace {
 
 class FakeHost final : public PortHost {
  public:
   int keysTyped = 0;
+  int changes = 0;  // devicesChanged() calls
+  void devicesChanged() override { ++changes; }
   bool takeTypedKey() override {
     if (keysTyped == 0) return false;
     --keysTyped;
     return true;
   }
+  // Records the wait; `during` stands for what arrives meanwhile.
+  void idle(int device, int64_t ns) override {
+    waits.push_back({device, ns});
+    if (during) during();
+  }
+  std::vector<std::pair<int, int64_t>> waits;
+  std::function<void()> during;
 
  private:
-  void beforeStop() override {}
+  void beforeStop(const std::string&) override {}
 };
 
 class DriverPortsTest : public testing::Test {
@@ -37,7 +49,7 @@ class DriverPortsTest : public testing::Test {
   }
   void TearDown() override {
     ports_.reset();
-    close(far_);
+    if (far_ >= 0) close(far_);
     close(near_);
   }
 
@@ -66,11 +78,55 @@ TEST_F(DriverPortsTest, TheUartsRegistersReachTheTtyAndTheMaskIsAPlainRegister) 
   EXPECT_EQ(ports_->in(0x21), mask | 0x78);
 }
 
+TEST_F(DriverPortsTest, AnIdleLineStatusPollWaitsOnTheTtyAndShowsWhatCameMeanwhile) {
+  constexpr uint16_t kLineStatus = 0x2F8 + 5;
+  EXPECT_EQ(ports_->in(kLineStatus), 0x60);
+  EXPECT_EQ(ports_->in(kLineStatus), 0x60);
+  EXPECT_TRUE(host_.waits.empty());  // the first reads of a poll answer at once
+  host_.during = [&] { ASSERT_EQ(write(far_, "b", 1), 1); };
+  EXPECT_EQ(ports_->in(kLineStatus), 0x61);  // the byte that came during the wait
+  ASSERT_EQ(host_.waits.size(), 1u);
+  EXPECT_GE(host_.waits[0].first, 0);  // the tty's descriptor
+  EXPECT_EQ(ports_->in(0x2F8), 'b');
+  host_.during = nullptr;
+  ports_->in(kLineStatus);
+  ports_->in(kLineStatus);
+  ports_->out(0x2F8, 'x');  // a probe sent: its line status answers at once
+  ports_->in(kLineStatus);
+  ports_->in(kLineStatus);
+  EXPECT_EQ(host_.waits.size(), 1u);
+  ports_->in(kLineStatus);
+  EXPECT_EQ(host_.waits.size(), 2u);
+}
+
 TEST_F(DriverPortsTest, KeyboardStatusShowsAKeyTypedOnTheTerminalOnce) {
   EXPECT_EQ(ports_->in(0x64), 0x14);
   host_.keysTyped = 1;
   EXPECT_EQ(ports_->in(0x64), 0x16);
   EXPECT_EQ(ports_->in(0x64), 0x14);  // the key was taken
+}
+
+// The status row is drawn again when what it says changes, never for an
+// access that changes nothing.
+TEST_F(DriverPortsTest, TheHostHearsOfASpeedSetAndOfTheDeviceGoneButNotOfEveryPoll) {
+  const std::string com2 = std::string("COM2 ") + ttyname(near_);
+  EXPECT_EQ(ports_->describe(), std::vector<std::string>{com2});
+  for (int poll = 0; poll < 100; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_EQ(host_.changes, 0);
+  ports_->out(0x2F8 + 3, 0x80);  // the divisor latch: 12 is 9600
+  ports_->out(0x2F8 + 0, 12);
+  ports_->out(0x2F8 + 1, 0);
+  ports_->out(0x2F8 + 3, 0x1B);  // 8 data bits, even parity, 1 stop bit
+  EXPECT_GE(host_.changes, 1);
+  EXPECT_EQ(ports_->describe(), std::vector<std::string>{com2 + " 9600 8E1"});
+  int seen = host_.changes;
+  for (int poll = 0; poll < 100; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_EQ(host_.changes, seen);
+  close(far_);  // the far end goes away
+  far_ = -1;
+  for (int poll = 0; poll < 3; ++poll) ports_->in(0x2F8 + 5);
+  EXPECT_GT(host_.changes, seen);
+  EXPECT_EQ(ports_->describe()[0].find(com2 + " 9600"), std::string::npos) << ports_->describe()[0];
 }
 
 using DriverPortsDeathTest = DriverPortsTest;

@@ -44,4 +44,28 @@ TEST(PortListText, NamesOnePortOrTheFirstAndLastOfARange) {
   EXPECT_EQ(portListText({{0x60, 1}, {0x3f8, 8}}), "0x60, 0x3f8-0x3ff");
 }
 
+
+TEST(UnusedDevice, RefusesAnOptionForPortsTheProgramDoesNotUse) {
+  const PortNeeds cellprog{.ranges = {{0x378, 2}}};
+  const PortNeeds lptrecv{.ranges = {{0x378, 2}, {0x64, 1}}};
+  const PortNeeds comchat{.ranges = {{0x21, 1}}, .uartsAtBiosCom = true};
+  const PortNeeds kbdset{.ranges = {{0x60, 1}}};
+  platform::DeviceMap com2, lpt1, keyboard;
+  com2.com[1] = "/dev/null";
+  lpt1.lpt1 = "/dev/parport0";
+  keyboard.keyboard = "/dev/tty1";
+  EXPECT_EQ(platform::unusedDevice(cellprog, com2, "cellprog"),
+            "--com2: cellprog has no COM2 (it uses 0x378-0x379: give --lpt1)");
+  EXPECT_EQ(platform::unusedDevice(comchat, lpt1, "comchat"),
+            "--lpt1: comchat has no printer port (it uses 0x21 and a UART at each BIOS COM base: give --com1 to --com4)");
+  EXPECT_EQ(platform::unusedDevice(lptrecv, keyboard, "lptrecv"),
+            "--keyboard: lptrecv does not write to the keyboard (it uses 0x378-0x379, 0x64: give --lpt1)");
+  EXPECT_EQ(platform::unusedDevice(kbdset, lpt1, "kbdset"),
+            "--lpt1: kbdset has no printer port (it uses 0x60: give --keyboard)");
+  for (const platform::DeviceMap* used : {&com2, &lpt1, &keyboard}) {
+    const PortNeeds& owner = used == &com2 ? comchat : used == &lpt1 ? cellprog : kbdset;
+    EXPECT_EQ(platform::unusedDevice(owner, *used, "x"), "");
+  }
+}
+
 }  // namespace

@@ -99,10 +99,11 @@ class SetUserIdCopy {
   std::string path_;
 };
 
-// One line and status 1, with nothing shown and the terminal as it was.
-void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says) {
+// One line and `status` (1: could not be had, 2: bad input), with nothing
+// shown and the terminal as it was.
+void expectRefusedBeforeTheScreen(PtyProcess& run, const std::string& says, int status = 1) {
   run.finish();
-  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_EQ(run.status, status) << run.errors;
   EXPECT_EQ(lines(run.errors), 1) << run.errors;
   EXPECT_NE(run.errors.find(says), std::string::npos) << run.errors;
   EXPECT_EQ(run.shown, "");
@@ -120,12 +121,13 @@ TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
   // rights, so even a wrong acceptance could open no port or device.
   SetUserIdCopy comchat(builtProgram("comchat"), 65534);
   const std::pair<const char*, const char*> handedIn[] = {
-      {"PCRUN_BIOS_COM=3f8,2f8,0,0", "a set-user-ID program takes no BIOS COM table"},
+      {"PCRUN_BIOS_COM=3f8,2f8,0,0", "a set-user-ID program takes no BIOS COM table from PCRUN_BIOS_COM "
+                                     "(pcrun --bios-com); without it, it reads the firmware's table"},
       {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
   for (auto [variable, says] : handedIn) {
     SCOPED_TRACE(variable);
     PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {.environment = {variable}});
-    expectRefusedBeforeTheScreen(run, says);
+    expectRefusedBeforeTheScreen(run, says, 2);
   }
 }
 
@@ -188,27 +190,34 @@ TEST(PrivilegeDrop, ASetUserIdRootProgramGoesBackToItsUserWithoutGroups) {
 }
 
 // pcrun's device options: a device that cannot be had is one line and
-// status 1 before the screen is switched.
+// status 1 before the screen is switched; one for ports the program does
+// not use is refused before any device is opened, with status 2.
 struct DeviceRefusal {
   const char* name;
   std::vector<std::string> arguments;  // after pcrun
   const char* says;
+  int status = 1;
   friend void PrintTo(const DeviceRefusal& r, std::ostream* os) { *os << r.name; }
 };
 
 class WithADeviceThatCannotBeHad : public testing::TestWithParam<DeviceRefusal> {};
 
-
 TEST_P(WithADeviceThatCannotBeHad, AProgramSaysWhichAndWhyInOneLine) {
   std::vector<std::string> command = {builtProgram("pcrun")};
   command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   PtyProcess run(command);
-  expectRefusedBeforeTheScreen(run, GetParam().says);
+  expectRefusedBeforeTheScreen(run, GetParam().says, GetParam().status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, WithADeviceThatCannotBeHad,
     testing::Values(
+        DeviceRefusal{"ComForAProgramWithoutUarts", {"--com2", "/dev/null", "cellprog"},
+                      "cellprog: --com2: cellprog has no COM2 (it uses 0x378-0x379: give --lpt1)", 2},
+        DeviceRefusal{"KeyboardForLptrecv", {"--lpt1", "/dev/null", "--keyboard=/dev/null", "lptrecv"},
+                      "lptrecv: --keyboard: lptrecv does not write to the keyboard", 2},
+        DeviceRefusal{"PathWithControlBytes", {"--com1", "/x\x1b[2J", "comchat"},
+                      "comchat: /x\\x1b[2J: no such device"},
         DeviceRefusal{"ComOnNoTty", {"--com1", "/dev/null", "comchat"}, "comchat: /dev/null: not a terminal"},
         DeviceRefusal{"ComMissing", {"--com2", "/dev/ttyNoSuch", "comwatch"},
                       "comwatch: /dev/ttyNoSuch: no such device"},
@@ -253,15 +262,6 @@ TEST(WithADevice, ASerialPortAnotherProgramHoldsIsBusy) {
   ASSERT_EQ(flock(port.near(), LOCK_EX | LOCK_NB), 0);  // as picocom or minicom hold theirs
   PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "comchat"});
   expectRefusedBeforeTheScreen(run, port.path() + ": busy");
-}
-
-TEST(WithADevice, APortNoOptionMapsEndsTheProgramInOneLineWithTheTerminalRestored) {
-  PseudoSerialPort port;
-  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "cellprog"});
-  run.finish();
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_EQ(run.errors, "cellprog: port 0x378 was written, which needs pcrun --lpt1 /dev/parportN\n");
-  EXPECT_TRUE(run.settingsAsFound());
 }
 
 TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen) {

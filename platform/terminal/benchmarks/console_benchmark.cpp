@@ -56,7 +56,7 @@ int runOnTerminal(int slave, int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  console->restore();
+  console->restore("return", "");
   return 0;
 }
 

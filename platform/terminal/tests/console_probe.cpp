@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
       std::fflush(out);
     }
     std::fclose(out);
-    console->restore();
+    console->restore("return", "");
     return 0;
   }
   if (mode == "wait") {
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (mode == "exit") std::exit(0);
   if (mode == "abort") std::abort();
   if (mode == "terminate") {
-    console->restore();
+    console->restore("terminated", "");
     _exit(0);
   }
   return 0;  // "return"

@@ -1,11 +1,12 @@
 // The terminal comes back as it was found, the last screen left on it as
-// text, whichever way the console's process ends.
+// text and a line that says how the process ended, whichever way it ends.
 #include <curses.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <term.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <string>
 
@@ -48,14 +49,31 @@ std::string afterRestore(const std::string& output) {
   return at == std::string::npos ? "(never left the alternate screen)" : output.substr(at + leave.size());
 }
 
-void expectRestoredWithLastScreen(const PtyProcess& probe) {
+// "12.345678 s]" and the line's end.
+bool isEndLineTime(const std::string& text) {
+  size_t point = text.find('.');
+  if (point == 0 || point == std::string::npos || text.size() < point + 7 || text.substr(point + 7) != " s]\r\n")
+    return false;
+  for (size_t i = 0; i < point + 7; ++i)
+    if (i != point && !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
+// `how`: the end line's words before its time.
+void expectRestoredWithLastScreen(const PtyProcess& probe, const std::string& how) {
   EXPECT_TRUE(probe.settingsAsFound()) << "terminal settings differ from those found";
-  EXPECT_EQ(afterRestore(probe.shown), kLastScreen);
+  std::string after = afterRestore(probe.shown);
+  std::string start = std::string(kLastScreen) + "[console_probe ended: " + how + ", at ";
+  EXPECT_EQ(after.rfind(start, 0), 0u) << after;
+  // One line more, ended by a time with six decimals.
+  std::string rest = after.size() > start.size() ? after.substr(start.size()) : "";
+  EXPECT_TRUE(isEndLineTime(rest)) << after;
 }
 
 struct SignalCase {
   int signal;
   const char* name;
+  const char* description;  // as the C library names it
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -69,14 +87,16 @@ TEST_P(ConsoleRestoreOnSignal, RestoresThenDiesOfTheSignal) {
   kill(probe.pid(), GetParam().signal);
   probe.finish();
   EXPECT_EQ(probe.signal, GetParam().signal) << "status " << probe.status;
-  expectRestoredWithLastScreen(probe);
+  expectRestoredWithLastScreen(probe, std::string("signal, ") + GetParam().description);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleRestoreOnSignal,
-                         ::testing::Values(SignalCase{SIGINT, "SIGINT"}, SignalCase{SIGTERM, "SIGTERM"},
-                                           SignalCase{SIGHUP, "SIGHUP"}, SignalCase{SIGQUIT, "SIGQUIT"},
-                                           SignalCase{SIGSEGV, "SIGSEGV"}, SignalCase{SIGABRT, "SIGABRT"},
-                                           SignalCase{SIGPIPE, "SIGPIPE"}),
+                         ::testing::Values(SignalCase{SIGINT, "SIGINT", "Interrupt"},
+                                           SignalCase{SIGTERM, "SIGTERM", "Terminated"},
+                                           SignalCase{SIGHUP, "SIGHUP", "Hangup"}, SignalCase{SIGQUIT, "SIGQUIT", "Quit"},
+                                           SignalCase{SIGSEGV, "SIGSEGV", "Segmentation fault"},
+                                           SignalCase{SIGABRT, "SIGABRT", "Aborted"},
+                                           SignalCase{SIGPIPE, "SIGPIPE", "Broken pipe"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
@@ -86,7 +106,7 @@ TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
   probe.finish();
   ASSERT_EQ(probe.signal, 0) << "status " << probe.status;
   EXPECT_EQ(probe.status, 130);
-  expectRestoredWithLastScreen(probe);
+  expectRestoredWithLastScreen(probe, "stopped, the user left with Ctrl-]");
 }
 
 TEST(ConsoleRestore, ACrashFromWithinRestoresAndStillDies) {
@@ -94,18 +114,19 @@ TEST(ConsoleRestore, ACrashFromWithinRestoresAndStillDies) {
   ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
   probe.finish();
   EXPECT_EQ(probe.signal, SIGABRT) << "status " << probe.status;
-  expectRestoredWithLastScreen(probe);
+  expectRestoredWithLastScreen(probe, "signal, Aborted");
 }
 
 TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
-  for (const char* way : {"exit", "return", "terminate"}) {
+  // Returning from main ends in exit; the immediate termination says so.
+  for (auto [way, how] : {std::pair{"exit", "exit"}, {"return", "exit"}, {"terminate", "terminated"}}) {
     PtyProcess probe(probeCommand({way}), probeTerminal());
     ASSERT_TRUE(probe.waitFor(kScreenShown)) << way << ": " << probe.shown;
     probe.finish();
     ASSERT_EQ(probe.signal, 0) << way << ": status " << probe.status;
     EXPECT_EQ(probe.status, 0) << way;
     SCOPED_TRACE(way);
-    expectRestoredWithLastScreen(probe);
+    expectRestoredWithLastScreen(probe, how);
   }
 }
 

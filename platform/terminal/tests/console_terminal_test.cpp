@@ -75,7 +75,7 @@ TEST_F(ConsoleOnTmux, KeysArriveAsDosCodes) {
   EXPECT_EQ(codes(tmux),
             (std::vector<int>{13, 27, 8, 9, 1, 3, 19, 26, 0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x4F,
                               0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x3B, 0, 0x3F, 0, 0x44, 0, 0x85, 0, 0x86,
-                              0, 0x2D, 0, 0x10, 0, 0x78, 0, 0x83, 'a', 'Z', '5'}));
+                              0, 0x2D, 0, 0x10, 0, 0x78, 0, 0x83, 0, 0x98, 'a', 'Z', '5'}));
 }
 
 TEST_F(ConsoleOnTmux, TypedCyrillicArrivesInCodePage866) {
@@ -135,7 +135,9 @@ TEST_F(ConsoleOnTmux, CtrlRightBracketLeavesTheLastScreen) {
   tmux.sendKeys("C-]");
   EXPECT_EQ(tmux.waitForEnd(), 130);  // and the shell around it went on
   std::string shown = tmux.capture();
-  EXPECT_EQ(shown.substr(0, shown.find("\n\n")), "before\nПривет, probe\n╔═╗ ready");
+  EXPECT_EQ(shown.rfind("before\nПривет, probe\n╔═╗ ready\n[console_probe ended: stopped, the user left with Ctrl-], at ", 0),
+            0u)
+      << shown;
 }
 
 TEST_F(ConsoleOnTmux, StandardOutputToAFileIsUtf8TextWhileTheScreenIsDrawn) {

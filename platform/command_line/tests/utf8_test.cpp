@@ -1,8 +1,8 @@
-#include "scripts/utf8.h"
+#include "command_line/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace bench {
+namespace platform {
 namespace {
 
 TEST(Utf8, DecodesOneToFourByteForms) {
@@ -28,4 +28,4 @@ TEST(Utf8, RejectsWhatIsNotUtf8) {
 }
 
 }  // namespace
-}  // namespace bench
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 #include <gtest/gtest.h>
 
-namespace bench {
+namespace platform {
 namespace {
 
 TEST(ShownText, EscapesWhatCouldActOnATerminalAndKeepsReadableText) {
@@ -31,4 +31,4 @@ TEST(ShownText, CutsLongTextAtACharacterBoundary) {
 }
 
 }  // namespace
-}  // namespace bench
+}  // namespace platform

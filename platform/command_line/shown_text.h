@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace bench {
+namespace platform {
 
 inline constexpr size_t kShownTokenBytes = 40;
 
 std::string shownText(std::string_view text, size_t most = kShownTokenBytes);
 
-}  // namespace bench
+}  // namespace platform

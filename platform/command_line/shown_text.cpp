@@ -1,10 +1,10 @@
-#include "scripts/shown_text.h"
+#include "command_line/shown_text.h"
 
 #include <cstdio>
 
-#include "scripts/utf8.h"
+#include "command_line/utf8.h"
 
-namespace bench {
+namespace platform {
 
 std::string shownText(std::string_view text, size_t most) {
   std::string shown;
@@ -29,4 +29,4 @@ std::string shownText(std::string_view text, size_t most) {
   return shown;
 }
 
-}  // namespace bench
+}  // namespace platform

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-namespace bench {
+namespace platform {
 
 std::optional<std::u32string> decodeUtf8(std::string_view text);
 std::optional<char32_t> nextCodePoint(std::string_view text, size_t& at);
 
-}  // namespace bench
+}  // namespace platform

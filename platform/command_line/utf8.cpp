@@ -1,6 +1,6 @@
-#include "scripts/utf8.h"
+#include "command_line/utf8.h"
 
-namespace bench {
+namespace platform {
 
 std::optional<char32_t> nextCodePoint(std::string_view text, size_t& at) {
   size_t i = at;
@@ -40,4 +40,4 @@ std::optional<std::u32string> decodeUtf8(std::string_view text) {
   return out;
 }
 
-}  // namespace bench
+}  // namespace platform

@@ -1,22 +1,24 @@
-#include "cli/program_path.h"
+#include "command_line/program_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
 
-#include "scripts/shown_text.h"
+#include "command_line/near_miss.h"
+#include "command_line/shown_text.h"
 
-namespace bench {
+namespace platform {
 
 namespace {
 
-constexpr std::array<const char*, 5> kDeliverables = {"cellprog", "comchat", "comwatch", "lptrecv", "kbdset"};
+constexpr std::array<std::string_view, 5> kDeliverables = {"cellprog", "comchat", "comwatch", "lptrecv", "kbdset"};
 
 // Why the kernel would not start `path`, or empty when it would: an
 // executable regular file holding an ELF image or a script whose "#!"
@@ -66,16 +68,19 @@ std::string resolveProgram(const std::string& argument, const std::string& direc
   if (pathsAllowed && argument.find('/') != std::string::npos) {
     path = argument;
   } else {
-    bool known = false;
-    for (const char* name : kDeliverables) known = known || argument == name;
-    if (!known)
-      throw std::runtime_error("unknown program '" + shownText(argument) + "': give cellprog, comchat, comwatch, lptrecv" +
+    if (std::find(kDeliverables.begin(), kDeliverables.end(), argument) == kDeliverables.end()) {
+      std::string meant = nearMiss(argument, {kDeliverables.begin(), kDeliverables.end()});
+      throw std::runtime_error("unknown program '" + shownText(argument) + "': " +
+                               (meant.empty() ? "" : "did you mean " + meant + "? ") +
+                               "give cellprog, comchat, comwatch, lptrecv" +
                                (pathsAllowed ? ", kbdset or a path" : " or kbdset"));
+    }
     path = directory + "/" + argument;
   }
   if (std::string why = whyNotRunnable(path); !why.empty())
-    throw std::runtime_error("cannot run '" + shownText(argument, 4096) + "': " + why);
+    throw std::runtime_error("cannot run '" + shownText(argument, 4096) + "'" +
+                             (path == argument ? "" : " (" + shownText(path, 4096) + ")") + ": " + why);
   return path;
 }
 
-}  // namespace bench
+}  // namespace platform

@@ -1,8 +1,8 @@
 #pragma once
-// Where the executable of a PROGRAM argument is.
+// Where the executable of a PROGRAM argument is (pcbench, pcrun).
 #include <string>
 
-namespace bench {
+namespace platform {
 
 enum class ProgramArgument { NameOrPath, NameOnly };
 
@@ -10,10 +10,10 @@ enum class ProgramArgument { NameOrPath, NameOnly };
 // deliverables are built there.
 std::string programDirectory();
 // A deliverable's name, or (NameOrPath) a path, anything with a slash. Throws
-// std::runtime_error with one line for an unknown program or one the
-// kernel would not start (a folder, not executable, empty, neither ELF nor a
-// script whose interpreter can run).
+// std::runtime_error with one line for an unknown program (with the name
+// meant, for a near miss) or one the kernel would not start (a folder, not
+// executable, empty, neither ELF nor a script whose interpreter can run).
 std::string resolveProgram(const std::string& argument, const std::string& directory,
                            ProgramArgument accepted = ProgramArgument::NameOrPath);
 
-}  // namespace bench
+}  // namespace platform
