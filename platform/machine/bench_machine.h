@@ -81,7 +81,8 @@ class BenchMachine final : public Machine {
   void keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch);
   uint8_t keepForecasts(uint32_t input, const benchlink::Reply& reply);
   uint8_t ask(benchlink::Op op, uint32_t input);
-  uint8_t askPlainly(benchlink::Op op, uint32_t input);
+  // Kept out of line: inlined into inportb, it made lptrecv's fast runs 17 % slower.
+  [[gnu::cold, gnu::noinline]] uint8_t askPlainly(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   // By value: a record built field by field and loaded whole right after
   // would wait until each of its stores had reached the cache.
