@@ -43,7 +43,7 @@ std::string KeyRecording::write(const BenchRun& run) const {
                        "), each at the virtual time it reached the program\n" + scripts_[i] + "# " +
                        endLine(run.name(i), run.end(i)) + "\n";
     std::string problem = writeFileAtomically(pathFor(path_, static_cast<int>(i + 1)), text);
-    if (failure.empty()) failure = problem;
+    if (!problem.empty()) failure += (failure.empty() ? "" : "; ") + problem;
   }
   return failure;
 }

@@ -17,7 +17,7 @@ class KeyRecording {
   // A key typed for program `program` (from 1) that reached it at `at`.
   void typed(int program, Time at, const std::vector<uint8_t>& codes);
   // Writes every program's file, each atomically; empty, or one line naming
-  // the first that could not be written.
+  // each that could not be written and why.
   std::string write(const BenchRun& run) const;
 
   static std::string pathFor(const std::string& path, int program);

@@ -14,6 +14,7 @@
 #include "command_line/option_reader.h"
 #include "command_line/program_path.h"
 #include "core/bench_run.h"
+#include "core/leftover_processes.h"
 #include "core/stop_signals.h"
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
@@ -114,7 +115,7 @@ int runPcbench(int argc, char** argv) {
   settings.reference = options.reference;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
-  settings.actions = assembly.actions;
+  settings.actions = std::move(assembly.actions);
   std::optional<KeyRecording> recording;
   if (options.recordKeys) {
     recording.emplace(*options.recordKeys, assembly.setups.size());
@@ -124,11 +125,13 @@ int runPcbench(int argc, char** argv) {
   }
   settings.outsideLinks = assembly.serial->outsideLinks();
   settings.reached = [&assembly](int program, Time t) { assembly.reached(program, t); };
+  settings.settled = [&assembly](Time t, const std::vector<Time>& ends) { assembly.serial->settle(t, ends); };
   for (const std::string& line : assembly.serial->bridgeLines()) std::printf("pcbench: %s\n", line.c_str());
   std::fflush(stdout);
   std::unique_ptr<Frontend> frontend;
   std::optional<StopSignals> stopSignals;
   try {
+    LeftoverProcesses leftovers;  // what the programs leave ends with the run
     if (interactive) {
       std::vector<std::string> names, notes;
       for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);
@@ -138,7 +141,7 @@ int runPcbench(int argc, char** argv) {
     }
     stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
-    BenchRun run(std::move(assembly.setups), settings);
+    BenchRun run(std::move(assembly.setups), std::move(settings));
     assembly.serial->scheduleWith([&run](TimedAction action) { run.schedule(std::move(action)); });
     run.run();
     if (portLog) portLog->finish();
@@ -156,8 +159,13 @@ int runPcbench(int argc, char** argv) {
       for (const std::string& line : endLines) std::printf("%s\n", line.c_str());
     }
     printStandardErrors(run);
-    if (!recordFailure.empty()) return fail(kRunError, recordFailure);
-    if (out && !out->failure().empty()) return fail(kRunError, out->failure());
+    // Every record not written is named, the keys' and the folder's alike.
+    std::string outFailure = out ? out->failure() : "";
+    if (!recordFailure.empty() || !outFailure.empty())
+      return fail(kRunError, recordFailure + (recordFailure.empty() || outFailure.empty() ? "" : "; ") + outFailure);
+  } catch (const UsageError& e) {  // a --pty link that cannot be made, before any program started
+    frontend.reset();
+    return fail(kUsageError, e.what());
   } catch (const std::exception& e) {
     frontend.reset();
     return fail(kRunError, e.what());

@@ -121,7 +121,8 @@ Options parseOptions(int argc, char** argv) {
   Options o;
   auto seconds = [](const char* option, const std::string& v) {
     DecimalTime t = parseDecimalTime(v, kSecond);
-    if (!t.problem.empty() || t.value <= 0) throw bad(std::string(option) + " wants a positive number of seconds", v);
+    if (!t.problem.empty()) throw bad(std::string(option) + ": " + std::string(t.problem), v);
+    if (t.value <= 0) throw bad(std::string(option) + " wants a positive number of seconds", v);
     return t.value;
   };
   const std::vector<platform::OptionRule> rules = {
@@ -299,7 +300,9 @@ options:
                       an earlier run left in DIR and this run did not write
                       are removed (other files, and the scripts and images
                       this run read, stay); a FIFO, folder or link at such
-                      a name is refused.
+                      a name is refused. One run at a time writes into DIR
+                      (it holds a lock on DIR/.pcbench.lock); another is
+                      refused.
   --record-keys FILE  (interactive) writes the keys typed for program 1 to
                       FILE as a key script, each at the virtual time it
                       reached the program; program N's go to FILE with -N

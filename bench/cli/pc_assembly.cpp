@@ -164,6 +164,7 @@ void Assembly::openTraces(OutDir& out) {
     if (d.eeprom) d.eeprom->traceTo(out.create(signals));
     if (d.frames) d.framesTrace = std::make_unique<FrameTrace>(*d.frames, out.create(signals));
   }
+  serial->openRecords(out);
 }
 
 void Assembly::reached(int program, Time t) {
@@ -184,6 +185,7 @@ std::string Assembly::leftBehind(size_t index, Time end) const {
 void Assembly::writeReports(const BenchRun& run, OutDir& out) {
   std::vector<Time> ends;
   for (size_t i = 0; i < run.programCount(); ++i) ends.push_back(run.end(i).time);
+  serial->finishLines(ends);
   serial->writeReports(out, ends);
   for (size_t i = 0; i < devices.size(); ++i) {
     if (devices[i].eeprom) devices[i].eeprom->writeReports(out, suffixOf(i), run.end(i).time);

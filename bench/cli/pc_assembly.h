@@ -37,7 +37,7 @@ struct Assembly {
   std::shared_ptr<SerialWiring> serial;
   std::vector<TimedAction> actions;  // cuts and restorations of lines
 
-  // Starts the traces that are written during the run.
+  // Starts the traces and records that are written during the run.
   void openTraces(OutDir& out);
   // What program `program` (from 1) did before `t` is carried out.
   void reached(int program, Time t);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "cli/options.h"
 #include "command_line/shown_text.h"
 
 namespace bench {
@@ -31,13 +32,16 @@ bool isPtsEntry(const std::string& target) {
          target.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-// A link an earlier run left: this user's, to a /dev/pts entry that is gone.
-bool leftByEarlierRun(const std::string& path) {
+// A link an earlier run left: this user's, to a /dev/pts entry that is gone,
+// or that is `ours` now (the kernel hands out the lowest free number, so a
+// new run often gets the one a killed run had).
+bool leftByEarlierRun(const std::string& path, const std::string& ours = {}) {
   struct stat link {};
   if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != geteuid()) return false;
   std::optional<std::string> target = linkTarget(path);
+  if (!target || !isPtsEntry(*target)) return false;
   struct stat entry {};
-  return target && isPtsEntry(*target) && stat(target->c_str(), &entry) != 0 && errno == ENOENT;
+  return *target == ours || (stat(target->c_str(), &entry) != 0 && errno == ENOENT);
 }
 
 }  // namespace
@@ -55,20 +59,20 @@ PtyLink::PtyLink(std::string path, std::string option) : path_(std::move(path)),
   std::string folder = std::filesystem::path(path_).parent_path().string();
   if (folder.empty()) folder = ".";
   struct stat dir {};
-  if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode) || access(folder.c_str(), W_OK | X_OK) != 0)
-    throw refuse("its folder is not one this user can write in");
+  if (stat(folder.c_str(), &dir) != 0) throw refuse(std::string("cannot use its folder: ") + std::strerror(errno));
+  if (!S_ISDIR(dir.st_mode)) throw refuse("what should be its folder is not a folder");
+  if (access(folder.c_str(), W_OK | X_OK) != 0) throw refuse("its folder is not one this user can write in");
 }
 
 void PtyLink::make(const std::string& slave) {
   // Replacing an earlier run's link goes through a new link renamed over
   // it, so that PATH is never missing nor anything else meanwhile.
-  const bool replace = leftByEarlierRun(path_);
+  const bool replace = leftByEarlierRun(path_, slave);
   const std::string made = replace ? path_ + ".pcbench-" + std::to_string(getpid()) : path_;
   if (symlink(slave.c_str(), made.c_str()) != 0 || (replace && rename(made.c_str(), path_.c_str()) != 0)) {
     const int error = errno;
     if (replace) unlink(made.c_str());
-    throw std::runtime_error(option_ + ": cannot make the link " + shownText(path_, 200) + ": " +
-                             std::strerror(error));
+    throw UsageError(option_ + ": cannot make the link " + shownText(path_, 200) + ": " + std::strerror(error));
   }
   target_ = slave;
 }

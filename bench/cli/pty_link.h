@@ -5,13 +5,15 @@
 //
 // PATH may be absent, or a link that an earlier run of this user left when
 // it could not remove it (killed outright): a link owned by this user to a
-// /dev/pts entry that no longer exists. Anything else is refused: the
+// /dev/pts entry that no longer exists, or that is this run's own once its
+// pseudo-terminal is open. Anything else is refused: the
 // bench never replaces a file or a link it cannot tell is its own. The link
 // is removed when the PtyLink goes, if it still points to the slave.
 //
 //   PtyLink(path, option)  checks PATH and its folder; throws
 //                          std::runtime_error with one line naming `option`
-//   make(slave)            makes PATH point to `slave`; throws likewise
+//   make(slave)            makes PATH point to `slave`; throws UsageError
+//                          likewise (the path the user named cannot be had)
 //   ~PtyLink()             removes the link it made
 #include <string>
 

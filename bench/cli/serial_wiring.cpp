@@ -50,12 +50,6 @@ class UartPort final : public PortDevice {
   std::function<void(Time)> setUp_;
 };
 
-// "1:2" as a VCD signal name: "1_2".
-std::string signalName(std::string end) {
-  std::replace(end.begin(), end.end(), ':', '_');
-  return end;
-}
-
 // The receive FIFO as the program will see it, while the transmitter is
 // idle and until a character comes with an error: the status then differs
 // only in data ready, as long as the program keeps it from overflowing.
@@ -81,32 +75,6 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
   }
   return out.until > from;
 }
-
-// Visits what two sources give, each in order of `key`, as one sequence in
-// that order, with the source (0 or 1) each item comes from; at equal keys
-// the first source's item comes first. A source's next() gives a pointer or
-// an optional, empty after the last item.
-template <typename Source, typename Key, typename Visit>
-void visitInOrder(Source first, Source second, Key key, Visit visit) {
-  auto a = first.next();
-  auto b = second.next();
-  while (a || b) {
-    if (a && (!b || key(*a) <= key(*b))) {
-      visit(*a, 0);
-      a = first.next();
-    } else {
-      visit(*b, 1);
-      b = second.next();
-    }
-  }
-}
-
-// The characters one end sent, one after another.
-struct SentChars {
-  const std::vector<SerialChar>& chars;
-  size_t passed = 0;
-  const SerialChar* next() { return passed < chars.size() ? &chars[passed++] : nullptr; }
-};
 
 }  // namespace
 
@@ -146,14 +114,24 @@ SerialWiring::Com& SerialWiring::take(PortName port) {
 void SerialWiring::connect(PortName a, PortName b) {
   Com& first = take(a);
   Com& second = take(b);
-  lines_.push_back({a, a.text(), b.text(), {&first, &second}, std::make_unique<NullModemLine>(*first.uart, *second.uart)});
+  addLine(a, b.text(), {&first, &second}, std::make_unique<NullModemLine>(*first.uart, *second.uart));
+}
+
+void SerialWiring::addLine(PortName first, std::string secondName, std::array<const Com*, 2> ends,
+                           std::unique_ptr<NullModemLine> line) {
+  auto uartEnd = [](const Com* c) {
+    return c ? LineRecords::UartEnd{c->uart.get(), c->name.program, &c->setUpAt} : LineRecords::UartEnd{};
+  };
+  auto records = std::make_unique<LineRecords>(*line, std::array<std::string, 2>{first.text(), secondName},
+                                               std::array<LineRecords::UartEnd, 2>{uartEnd(ends[0]), uartEnd(ends[1])});
+  lines_.push_back({first, first.text(), std::move(secondName), ends, std::move(line), std::move(records)});
 }
 
 void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<TimedAction>& actions) {
   Com& com = take(port);
   auto peer = std::make_shared<ScriptedPeer>(std::move(script));
   peers_.push_back(peer);
-  lines_.push_back({port, port.text(), "peer", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *peer)});
+  addLine(port, "peer", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *peer));
   if (peer->timedFromSetUp()) com.peersWaiting.push_back(peer.get());
   scheduleReleases(*peer, 0, [&actions](TimedAction a) { actions.push_back(std::move(a)); });
 }
@@ -163,7 +141,8 @@ void SerialWiring::attachPeer(PortName port, PeerScript script, std::vector<Time
 void SerialWiring::scheduleReleases(ScriptedPeer& peer, Time now, const std::function<void(TimedAction)>& add) {
   constexpr Time kWindow = 10 * kMillisecond;
   Time released = 0;
-  for (Time start : peer.scriptStarts()) {
+  for (size_t i = 0; i < peer.scriptLength(); ++i) {
+    const Time start = peer.scriptStart(i);
     if (start < released) continue;
     Time window = start / kWindow * kWindow;
     released = window + kWindow;
@@ -186,7 +165,7 @@ void SerialWiring::bridge(PortName port, const std::optional<std::string>& link)
   Com& com = take(port);
   Bridge b{port, link ? std::make_unique<PtyLink>(*link, "--pty " + port.text()) : nullptr,
            std::make_unique<PtySerialEnd>(port.program, *com.uart)};
-  lines_.push_back({port, port.text(), "host", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *b.end)});
+  addLine(port, "host", {&com, nullptr}, std::make_unique<NullModemLine>(*com.uart, *b.end));
   bridges_.push_back(std::move(b));
 }
 
@@ -252,12 +231,8 @@ std::vector<std::string> SerialWiring::describe(int program, Time t) const {
 }
 
 std::string SerialWiring::trafficText(const Line& l, int end, Time t, const char* between) {
-  const std::vector<SerialChar>& sent = l.line->sentBy(end);
-  size_t sentBy = static_cast<size_t>(
-      std::partition_point(sent.begin(), sent.end(), [t](const SerialChar& c) { return c.end() <= t; }) - sent.begin());
-  size_t received = 0;
-  for (const ReceivedChar& c : l.line->receivedBy(end)) received += c.arrival <= t ? 1 : 0;
-  return "sent " + std::to_string(sentBy) + between + "received " + std::to_string(received);
+  return "sent " + std::to_string(l.records->sentBy(end, t)) + between + "received " +
+         std::to_string(l.records->receivedBy(end, t));
 }
 
 std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time t) const {
@@ -271,11 +246,7 @@ std::vector<std::string> SerialWiring::describeLine(const Line& l, int end, Time
   // What this end sent while the far end's program had not yet set its UART
   // up: the far UART took it at its reset speed, garbled or not at all.
   if (farCom) {
-    const std::vector<SerialChar>& sent = l.line->sentBy(end);
-    const Time upAt = std::min(farCom->setUpAt, t);
-    const size_t early = static_cast<size_t>(
-        std::partition_point(sent.begin(), sent.end(), [upAt](const SerialChar& c) { return c.start < upAt; }) -
-        sent.begin());
+    const uint64_t early = l.records->sentBefore(end, std::min(farCom->setUpAt, t));
     if (early > 0) lines.push_back(std::to_string(early) + " lost: sent before " + far + " was set up");
   }
   return lines;
@@ -300,12 +271,7 @@ size_t SerialWiring::receivedBefore(const Com& com, Time t) const {
   size_t count = 0;
   for (const Line& l : lines_)
     for (int end = 0; end < 2; ++end)
-      if (l.ends[end] == &com) {
-        const std::vector<ReceivedChar>& got = l.line->receivedBy(end);
-        count += static_cast<size_t>(
-            std::partition_point(got.begin(), got.end(), [t](const ReceivedChar& c) { return c.arrival < t; }) -
-            got.begin());
-      }
+      if (l.ends[end] == &com) count += l.records->receivedBefore(end, t);
   return count;
 }
 
@@ -315,69 +281,37 @@ std::vector<UartLoss> SerialWiring::lossesOf(const Com& com, Time until) const {
   for (const Line& l : lines_) {
     for (int end = 0; end < 2; ++end) {
       if (l.ends[end] != &com) continue;
-      for (const SerialChar& c : l.line->sentBy(1 - end))
-        if (Time at = l.line->cutLossAt(1 - end, c); at <= until) lost.push_back({at, c.data, "cut"});
+      for (const UartLoss& cut : l.records->cutLosses(end))
+        if (cut.at <= until) lost.push_back(cut);
     }
   }
   return lost;
 }
 
-void SerialWiring::writeReports(OutDir& out, const std::vector<Time>& ends) const {
-  const Time last = ends.empty() ? 0 : *std::max_element(ends.begin(), ends.end());
-  for (const Line& l : lines_) {
-    std::string name = "line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com);
-    auto vcd = out.create(name + ".vcd");
-    writeTrace(l, vcd->stream(), last);
-    vcd->commit();
-    auto log = out.create(name + ".log");
-    writeLog(l, log->stream(), ends);
-    log->commit();
+void SerialWiring::openRecords(OutDir& out) {
+  for (Line& l : lines_) {
+    const std::string name = "line-" + std::to_string(l.first.program) + "-" + std::to_string(l.first.com);
+    l.records->writeTo(out.create(name + ".log"), out.create(name + ".vcd"));
   }
+}
+
+void SerialWiring::settle(Time settled, const std::vector<Time>& ends) {
+  for (Line& l : lines_) l.records->settle(settled, ends);
+  for (const std::shared_ptr<ScriptedPeer>& peer : peers_) peer->forgetBefore(settled);
+}
+
+void SerialWiring::finishLines(const std::vector<Time>& ends) {
+  for (Line& l : lines_) l.records->finish(ends);
+}
+
+void SerialWiring::writeReports(OutDir& out, const std::vector<Time>& ends) const {
   for (const Com& c : coms_) {
     if (!(c.taken || c.uart->programmed())) continue;
     const Time end = ends.at(c.name.program - 1);
-    out.write("uart-" + std::to_string(c.name.program) + "-" + std::to_string(c.name.com) + ".json",
-              uartRecordJson(c.base, c.uart->overrunsUntil(end).size(), lossesOf(c, end), c.misuse));
+    auto record = out.create("uart-" + std::to_string(c.name.program) + "-" + std::to_string(c.name.com) + ".json");
+    writeUartRecord(record->stream(), c.base, c.uart->overrunsUntil(end).size(), lossesOf(c, end), c.misuse);
+    record->commit();
   }
-}
-
-// Every character both ends sent, in order of start (end 0 first at equal
-// starts), each lost one marked.
-void SerialWiring::writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const {
-  std::map<const SerialChar*, Time> overrun;
-  for (int end = 0; end < 2; ++end) {
-    if (const Com* c = l.ends[end]) {
-      for (const OverrunLoss& o : c->uart->overrunsUntil(ends.at(c->name.program - 1)))
-        if (const SerialChar* sent = l.line->sentCharReceivedAt(end, o.arrival)) overrun.emplace(sent, o.at);
-    }
-  }
-  const std::array<std::string, 2> route = {l.firstName + " " + l.secondName + " ",
-                                            l.secondName + " " + l.firstName + " "};
-  RecordText text(out);
-  auto start = [](const SerialChar& c) { return c.start; };
-  visitInOrder(SentChars{l.line->sentBy(0)}, SentChars{l.line->sentBy(1)}, start, [&](const SerialChar& c, int end) {
-    text.micros(c.start).character(' ').micros(c.end()).character(' ').text(route[end]).hex(c.data, 2);
-    if (Time cut = l.line->cutLossAt(end, c); cut != kNever) {
-      text.text(" lost cut ").micros(cut);
-    } else if (auto o = overrun.find(&c); o != overrun.end()) {
-      text.text(" lost overrun ").micros(o->second);
-    }
-    text.character('\n');
-  });
-}
-
-// Both ends' transmit data, idle high, for a logic analyser's UART decoder.
-void SerialWiring::writeTrace(const Line& l, std::ostream& out, Time end) const {
-  VcdWriter vcd(out, VcdWriter::Timescale::Microsecond);
-  std::array<VcdWriter::Signal, 2> signals = {vcd.declare("TX_" + signalName(l.firstName), true, "line"),
-                                              vcd.declare("TX_" + signalName(l.secondName), true, "line")};
-  Time last = 0;
-  auto at = [](const LevelChange& c) { return c.at; };
-  visitInOrder(l.line->transmitData(0), l.line->transmitData(1), at, [&](const LevelChange& change, int e) {
-    vcd.change(change.at, signals[e], change.level);
-    last = change.at;
-  });
-  vcd.finish(std::max(end, last));
 }
 
 }  // namespace bench

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/line_records.h"
 #include "cli/options.h"
 #include "cli/pty_link.h"
 #include "core/bench_run.h"
@@ -66,13 +67,17 @@ class SerialWiring {
   // ("COM1 9600 8N1, sent 12, received 10, 0 overruns").
   std::string leftBehind(int program, Time t) const;
 
-  // `ends` holds each program's end time, program 1 first. For every line,
-  // named after its first end: line-N-K.log, a line per character,
-  // "START_US END_US FROM TO BYTE", followed by "lost cut AT_US" for a
-  // character a cut took or "lost overrun AT_US" for one the receiving
-  // UART's full FIFO dropped; and
-  // line-N-K.vcd, both ends' transmit data. For every UART in use:
-  // uart-N-K.json (see uart_report.h).
+  // The records of every line, named after its first end, line-N-K.log and
+  // line-N-K.vcd (see line_records.h), are written into `out` as the run
+  // goes.
+  void openRecords(OutDir& out);
+  // Everything before `settled` is settled; `ends` holds each program's end
+  // time, program 1 first, kNever while it runs. The lines' records take
+  // what is settled and the lines forget it.
+  void settle(Time settled, const std::vector<Time>& ends);
+  // After the run: the rest of the lines' records, with or without files.
+  void finishLines(const std::vector<Time>& ends);
+  // For every UART in use: uart-N-K.json (see uart_report.h).
   void writeReports(OutDir& out, const std::vector<Time>& ends) const;
 
  private:
@@ -90,15 +95,16 @@ class SerialWiring {
     std::string firstName, secondName;
     std::array<const Com*, 2> ends;  // nullptr for a scripted peer
     std::unique_ptr<NullModemLine> line;
+    std::unique_ptr<LineRecords> records;
   };
+  void addLine(PortName first, std::string secondName, std::array<const Com*, 2> ends,
+               std::unique_ptr<NullModemLine> line);
   void setUp(Com& com, Time t);
   static void scheduleReleases(ScriptedPeer& peer, Time now, const std::function<void(TimedAction)>& add);
   // The characters that reached the UART of `com` before t.
   size_t receivedBefore(const Com& com, Time t) const;
   // What the UART of `com` lost by `until`, from the line into it too.
   std::vector<UartLoss> lossesOf(const Com& com, Time until) const;
-  void writeLog(const Line& l, std::ostream& out, const std::vector<Time>& ends) const;
-  void writeTrace(const Line& l, std::ostream& out, Time end) const;
   std::vector<std::string> describeLine(const Line& l, int end, Time t) const;
   // "sent N" `between` "received M": what the end of `l` sent and received by t.
   static std::string trafficText(const Line& l, int end, Time t, const char* between);

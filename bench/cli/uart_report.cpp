@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -36,19 +37,31 @@ std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& u
           "overruns " + std::to_string(uart.overruns().size())};
 }
 
-std::string uartRecordJson(uint16_t base, size_t overruns, std::vector<UartLoss> lost,
-                           const std::vector<UartMisuse>& misuse) {
+// The record as nlohmann's dump(2) gives it, but "lost" is written a byte at
+// a time: a run that loses many bytes does not hold their text at once.
+void writeUartRecord(std::ostream& out, uint16_t base, size_t overruns, std::vector<UartLoss> lost,
+                     const std::vector<UartMisuse>& misuse) {
   std::stable_sort(lost.begin(), lost.end(), [](const UartLoss& a, const UartLoss& b) { return a.at < b.at; });
-  Json lostList = Json::array(), misuseList = Json::array();
-  for (const UartLoss& l : lost)
-    lostList.push_back({{"time", seconds(l.at)}, {"byte", hex(l.byte, "%02x")}, {"by", l.by}});
+  Json misuseList = Json::array();
   for (const UartMisuse& m : misuse) misuseList.push_back({{"time", seconds(m.at)}, {"what", m.what}});
   Json record;
   record["port"] = hex(base, "%x");
   record["overruns"] = overruns;
-  record["lost"] = lostList;
+  record["lost"] = Json::array();
   record["misuse"] = misuseList;
-  return record.dump(2) + "\n";
+  const std::string text = record.dump(2);
+  constexpr std::string_view kLost = "\"lost\": []";
+  const size_t at = text.find(kLost);
+  out << std::string_view(text).substr(0, at + kLost.size() - 1);
+  for (size_t i = 0; i < lost.size(); ++i) {
+    const Json entry = {{"time", seconds(lost[i].at)}, {"byte", hex(lost[i].byte, "%02x")}, {"by", lost[i].by}};
+    std::string item = (i == 0 ? "\n" : ",\n") + entry.dump(2);
+    for (size_t line = item.find('\n'); line != std::string::npos; line = item.find('\n', line + 1))
+      item.insert(line + 1, "    ");
+    out << item;
+  }
+  if (!lost.empty()) out << "\n  ";
+  out << std::string_view(text).substr(at + kLost.size() - 1) << "\n";
 }
 
 }  // namespace bench

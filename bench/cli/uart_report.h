@@ -8,6 +8,7 @@
 // when its receive FIFO (or buffer) was full, by "cut" when the line was cut
 // while the far end sent it; times are in seconds.
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,8 @@ std::string formatText(const SerialFormat& f);
 // (1.75781 5N1)" while it holds its reset state) and its overrun count.
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart);
 
-// Sorts `lost` by time.
-std::string uartRecordJson(uint16_t base, size_t overruns, std::vector<UartLoss> lost,
-                           const std::vector<UartMisuse>& misuse);
+// The record uart-N-K.json; sorts `lost` by time.
+void writeUartRecord(std::ostream& out, uint16_t base, size_t overruns, std::vector<UartLoss> lost,
+                     const std::vector<UartMisuse>& misuse);
 
 }  // namespace bench

@@ -433,6 +433,16 @@ bool BenchRun::handleReady() {
       stopAt(*p, settings_.until, "time limit");
       handled = true;
     }
+    // Waiting for a typed key, it goes on with the wall clock to the limit.
+    if (!p->ended && !p->exited && paced_ && p->waitingForKeys && p->queued.empty() && wallNow() >= settings_.until) {
+      if (p->traced.heldFrom() != kNever) {  // the reads before the wait are logged first
+        p->traced.flush(p->queued.made);
+      } else {
+        stopAt(*p, settings_.until, "time limit");
+      }
+      handled = true;
+      continue;
+    }
     finishIfDone(*p);
   }
   return handled;
@@ -652,6 +662,11 @@ void BenchRun::exchangeOutside() {
     Program& p = *programs_[link->program() - 1];
     if (paced_ && !p.ended) link->takeInput(earliestInput(p));
     link->passOutput(settled);
+  }
+  if (settings_.settled) {
+    std::vector<Time> ends;
+    for (auto& p : programs_) ends.push_back(p->ended ? p->end.time : kNever);
+    settings_.settled(std::min(settled, settings_.until), ends);
   }
 }
 

@@ -105,6 +105,11 @@ struct RunSettings {
   // Told now and then how far each program's records are carried out
   // (`program` counts from 1): its end is not earlier.
   std::function<void(int program, Time handled)> reached;
+  // Told now and then the time before which nothing can change any more
+  // (no program, timed action or input from outside can act before it, and
+  // it is not past the time limit), with each program's end time (kNever
+  // while it runs), program 1 first.
+  std::function<void(Time settled, const std::vector<Time>& ends)> settled;
 };
 
 class BenchRun {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,16 +19,23 @@ namespace bench {
 struct RecordFolder {
   std::string path;
   int fd = -1;
+  int lockFd = -1;  // holds the folder's lock while the run lasts
   std::string firstFailure;
+  std::vector<std::string> failedNames;  // after the first, in order
   int failures = 0;
   std::set<std::string> ofThisRun;  // written, or tried and failed
 
   ~RecordFolder() {
+    if (lockFd >= 0) close(lockFd);
     if (fd >= 0) close(fd);
   }
   void failed(const std::string& name, int error, const char* what = "cannot write") {
     ofThisRun.insert(name);
-    if (failures++ == 0) firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
+    if (failures++ == 0) {
+      firstFailure = std::string(what) + " " + path + "/" + name + ": " + std::strerror(error);
+    } else {
+      failedNames.push_back(name);
+    }
   }
 };
 
@@ -107,8 +115,21 @@ void RecordFile::discard() {
   open_ = false;
   if (buffer_->fd() < 0) return;
   close(buffer_->fd());
-  unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
+  if (!unnamed_) unlinkat(folder_->fd, temporaryName(name_).c_str(), 0);
 }
+
+namespace {
+
+// An unnamed file gets the temporary name only now, to be renamed over the
+// record's at once: through its descriptor where the process may do that,
+// else through /proc.
+bool giveName(int fd, int folder, const std::string& name) {
+  if (linkat(fd, "", folder, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
 
 bool RecordFile::commit() {
   int fd = buffer_->fd();
@@ -122,7 +143,8 @@ bool RecordFile::commit() {
   }
   open_ = false;
   std::string temporary = temporaryName(name_);
-  if (close(fd) != 0 || renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
+  if ((unnamed_ && !giveName(fd, folder_->fd, temporary)) || close(fd) != 0 ||
+      renameat(folder_->fd, temporary.c_str(), folder_->fd, name_.c_str()) != 0) {
     folder_->failed(name_, errno);
     unlinkat(folder_->fd, temporary.c_str(), 0);
     return false;
@@ -167,8 +189,27 @@ OutDir::OutDir(const std::string& path) : folder_(std::make_shared<RecordFolder>
   if (folder_->fd < 0) throw std::runtime_error("cannot use the output folder " + path + ": " + std::strerror(errno));
   if (faccessat(folder_->fd, ".", W_OK, AT_EACCESS) != 0)
     throw std::runtime_error("cannot write into the output folder " + path + ": " + std::strerror(errno));
+  lock();
   refuseOddEntries();
   removeTemporaries();
+}
+
+// The lock file stays: removing it would let a run that opened it before and
+// one that makes a new one both hold a lock.
+void OutDir::lock() {
+  const std::string file = folder_->path + "/" + kLockName;
+  folder_->lockFd = openat(folder_->fd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (folder_->lockFd < 0 || fstat(folder_->lockFd, &st) != 0)
+    throw std::runtime_error("cannot lock the output folder with " + file + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode))
+    throw std::runtime_error(file + " is " + kindOf(st.st_mode) +
+                             ", not the bench's lock: remove it or choose another --out folder");
+  if (flock(folder_->lockFd, LOCK_EX | LOCK_NB) == 0) return;
+  if (errno == EWOULDBLOCK)
+    throw std::runtime_error("another pcbench run writes into " + folder_->path +
+                             ": wait for it to end or choose another --out folder");
+  throw std::runtime_error("cannot lock the output folder with " + file + ": " + std::strerror(errno));
 }
 
 void OutDir::refuseOddEntries() {
@@ -208,11 +249,19 @@ void OutDir::removeEarlierRecords(const std::vector<std::string>& inputs) {
   }
 }
 
+// Unnamed while it is written (O_TMPFILE), so that a run killed outright
+// leaves nothing of it; a named temporary file where the file system has
+// no unnamed ones.
 std::unique_ptr<RecordFile> OutDir::create(const std::string& name) {
-  int fd = openat(folder_->fd, temporaryName(name).c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = openat(folder_->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed)
+    fd = openat(folder_->fd, temporaryName(name).c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) folder_->failed(name, errno);
-  return std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
+  auto record = std::unique_ptr<RecordFile>(new RecordFile(folder_, name, fd));
+  record->unnamed_ = unnamed;
+  return record;
 }
 
 void OutDir::write(const std::string& name, std::string_view content) {
@@ -242,9 +291,10 @@ std::string writeFileAtomically(const std::string& path, std::string_view conten
 }
 
 std::string OutDir::failure() const {
-  int more = folder_->failures - 1;
-  if (more <= 0) return folder_->firstFailure;
-  return folder_->firstFailure + " (and " + std::to_string(more) + " more record" + (more > 1 ? "s" : "") + ")";
+  if (folder_->failedNames.empty()) return folder_->firstFailure;
+  std::string others;
+  for (const std::string& name : folder_->failedNames) others += (others.empty() ? "" : ", ") + name;
+  return folder_->firstFailure + " (nor " + others + ")";
 }
 
 }  // namespace bench

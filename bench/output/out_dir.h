@@ -2,6 +2,10 @@
 // The folder a run writes its records into.
 //
 // Principles of operation:
+// - Opening the folder takes its lock, a lock (flock) on the file
+//   .pcbench.lock there, held while the folder is open, before anything in
+//   it is touched: one run at a time writes into a folder, and another is
+//   refused.
 // - Opening the folder checks it before anything is written: it is created
 //   if missing, must be writable, and every record name in it (see
 //   record_names.h) must be free or a regular file; a FIFO, folder, link or
@@ -12,9 +16,11 @@
 //   holds this run's records only; a file the run read as an input stays. A
 //   record this run could not write keeps the earlier one of its name as it
 //   was.
-// - A record is written under a temporary name in the folder, opened
-//   without blocking and never through an existing file, and renamed into
-//   place by commit() once all of it is written. A reader never sees a part
+// - A record is written as an unnamed file in the folder (or, where the
+//   file system has none, under a temporary name), opened without blocking
+//   and never through an existing file, and named by commit() once all of
+//   it is written, under the temporary name renamed into place at once: a
+//   run killed outright leaves no part of a record behind. A reader never sees a part
 //   of a record, and a file or hard link already at that name is replaced,
 //   not written through.
 // - Every write is checked. A record that cannot be written completely is
@@ -23,7 +29,8 @@
 //
 // Calls:
 //   OutDir(path)           opens the folder; throws std::runtime_error (one
-//                          line) when it cannot be used
+//                          line) when it cannot be used or another run has
+//                          it
 //   create(name)           a record being written: stream() takes its
 //                          content, commit() puts it in place; destroyed
 //                          without commit() it leaves nothing behind
@@ -31,8 +38,8 @@
 //   removeEarlierRecords(inputs)
 //                          after the run's records; `inputs` are the paths
 //                          of the files the run read
-//   failure()              empty, or one line naming the first record that
-//                          could not be written and why
+//   failure()              empty, or one line naming every record that
+//                          could not be written, and why the first could not
 //   writeFileAtomically(path, content)
 //                          a file outside the folder written the same way:
 //                          under a temporary name beside it, renamed into
@@ -75,6 +82,7 @@ class RecordFile {
   std::unique_ptr<Buffer> buffer_;
   std::ostream stream_;
   bool open_ = true;
+  bool unnamed_ = false;  // an O_TMPFILE file, named only at commit()
 };
 
 class OutDir {
@@ -90,6 +98,8 @@ class OutDir {
   std::string failure() const;
 
  private:
+  static constexpr const char* kLockName = ".pcbench.lock";
+  void lock();
   void refuseOddEntries();
   void removeTemporaries();
 

@@ -152,6 +152,22 @@ TEST(LeavingAnIdleProgram, GivesTheTimeItWasLeftAt) {
   EXPECT_NE(run.output.find("[cellprog ended: stopped, the user left the bench, at "), std::string::npos);
 }
 
+// Programs waiting for a typed key go on with the wall clock to the limit,
+// and are stopped there as any program at a limit is.
+TEST(InteractiveRun, EndsAtTheTimeLimitWhateverItsProgramsWaitFor) {
+  for (const std::vector<std::string>& programs :
+       {std::vector<std::string>{"cellprog"}, std::vector<std::string>{"--line", "1:1-2:1", "comchat", "comchat"}}) {
+    std::vector<std::string> args = {"--until", "0.5"};
+    args.insert(args.end(), programs.begin(), programs.end());
+    auto run = runOnTerminal(args, {}, {});
+    ASSERT_EQ(run.status, 0) << programs.back() << "\n" << run.output;
+    for (int number = 1; number <= (programs.size() == 1 ? 1 : 2); ++number) {
+      EXPECT_EQ(run.program(number)["why"], "time limit") << programs.back();
+      EXPECT_EQ(run.program(number)["time"], 0.5) << programs.back();
+    }
+  }
+}
+
 TEST(StandardError, StaysOffTheScreenAndIsShownAfterTheRun) {
   auto run = runOnTerminal({testProgram("stderr_writer")}, {}, {{0.3, "x"}});
   ASSERT_EQ(run.status, 0) << run.output;
@@ -183,7 +199,12 @@ TEST_P(KilledBench, TakesItsProgramAlong) {
   auto run = testsupport::finishBench(started);
   EXPECT_EQ(run.status, 128 + signal);
   EXPECT_TRUE(ends(hanger));
-  if (signal == SIGKILL) return;
+  if (signal == SIGKILL) {
+    // Its records were being written unnamed: nothing of them is left.
+    for (const auto& entry : std::filesystem::directory_iterator(run.folder / "out"))
+      EXPECT_EQ(entry.path().string().find(".pcbench-tmp"), std::string::npos) << entry.path();
+    return;
+  }
   auto program = run.program();
   EXPECT_EQ(program["how"], "stopped");
   EXPECT_EQ(program["why"], "pcbench got " + std::string("SIG") + sigabbrev_np(signal));
@@ -211,6 +232,20 @@ TEST(ProgramEnd, IsItsProcessEndEvenWhenAChildHoldsItsSocket) {
   EXPECT_EQ(program["why"], "it ended without telling the bench");
   EXPECT_EQ(run.portLog(), std::vector<std::string>{"0 1 out 80 9a"});
   EXPECT_TRUE(ends(pidIn(run.folder / "forker-child.pid")));
+}
+
+// A process a program starts and detaches from its group (setsid) ends with
+// the run all the same.
+TEST(ProgramEnd, WhatItLeftDetachedEndsWithTheRun) {
+  std::filesystem::path folder = testsupport::benchFolder(
+      {{"detacher", "#!/bin/sh\nsetsid sh -c 'echo $$ > detached.tmp && mv detached.tmp detached.pid && exec sleep 300' &\n"
+                    "while [ ! -e detached.pid ]; do sleep 0.01; done\n"}});
+  std::filesystem::permissions(folder / "detacher", std::filesystem::perms::owner_all);
+  auto run = testsupport::runBenchIn(folder, {(folder / "detacher").string()});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const pid_t detached = pidIn(folder / "detached.pid");
+  ASSERT_GT(detached, 0);
+  EXPECT_TRUE(ends(detached));
 }
 
 // comwatch probes its line for ever: a scripted run without --until ends at

@@ -323,4 +323,40 @@ TEST(PtyLink, ToAPseudoTerminalInUseIsRefused) {
   EXPECT_EQ(fs::read_symlink(folder / "com1"), slave);
 }
 
+// A link a killed run left to the pseudo-terminal number the new run gets
+// (the kernel hands out the lowest free one) is replaced: the two lowest
+// free numbers go to the terminal the bench runs on and to its bridge. Other
+// tests running beside this one may take a number first, so it tries until
+// the bridge gets the number the link names.
+TEST(PtyLink, LeftToTheNumberTheNewRunGetsIsReplaced) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::vector<int> masters;
+    for (int i = 0; i < 2; ++i) masters.push_back(posix_openpt(O_RDWR | O_NOCTTY));
+    ASSERT_GE(masters[1], 0);
+    const std::string bridged = ptsname(masters[1]);
+    for (int master : masters) close(master);
+    fs::path folder = testsupport::benchFolder();
+    fs::create_symlink(bridged, folder / "com1");
+    auto run = testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {},
+                                          {{0.5, "\x1d"}});
+    const bool gotAnother = run.output.find("was on " + bridged + ",") == std::string::npos &&
+                            run.output.find("was on /dev/pts/") != std::string::npos;
+    if (gotAnother) continue;
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("linked from " + (folder / "com1").string()), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::is_symlink(folder / "com1")) << "removed at the end";
+    return;
+  }
+  FAIL() << "the bridge never got the number the left link names";
+}
+
+// A folder where no link can be made is a file error, as a missing one is:
+// status 2, nothing run.
+TEST(PtyLink, AFolderThatCannotHoldTheLinkIsAFileError) {
+  auto run = testsupport::runOnTerminal({"--pty", "1:1=/proc/com1", "comwatch"}, {}, {});
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("--pty 1:1: cannot make the link /proc/com1: "), std::string::npos) << run.output;
+  EXPECT_FALSE(fs::exists(run.folder / "out" / "program-1.json")) << "no program ran";
+}
+
 }  // namespace

@@ -43,9 +43,11 @@ std::string readAll(const fs::path& path) {
   return text.str();
 }
 
+// The names in a folder, the bench's lock file left out.
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != ".pcbench.lock") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -85,6 +87,26 @@ TEST(Records, ARecordThatDoesNotFitIsAnErrorAndTheOthersAreStillWritten) {
   EXPECT_EQ(run.file("ports.log"), "an earlier run's log\n");  // replaced only by a whole one
   EXPECT_EQ(run.program()["name"], "lptrecv");
   for (const std::string& name : namesIn(folder / "out")) EXPECT_NE(name[0], '.') << name;
+}
+
+// With --record-keys too, every file that could not be written is named: the
+// key script (here in a folder that is not there) and the port log (over the
+// size limit), in one line.
+TEST(Records, EveryFileNotWrittenIsNamedKeyScriptsAndRecordsAlike) {
+  std::string frames;
+  for (int i = 0; i < 3000; ++i) frames += "a5 ";
+  testsupport::BenchRun run;
+  {
+    FileSizeLimit limit(4 << 20);  // above what the bench shares with a program, below 3.5 s of the port log
+    run = testsupport::runOnTerminal({"--frames", "frames.txt", "--record-keys", "missing/keys.txt", "lptrecv"},
+                                     {{"frames.txt", frames}}, {{3.5, "\x1d"}});
+  }
+  EXPECT_EQ(run.status, 1);
+  const size_t line = run.output.find("pcbench: cannot write");
+  ASSERT_NE(line, std::string::npos) << run.output;
+  const std::string said = run.output.substr(line, run.output.find('\n', line) - line);
+  EXPECT_NE(said.find("missing/keys.txt: No such file or directory"), std::string::npos) << said;
+  EXPECT_NE(said.find("/ports.log: File too large"), std::string::npos) << said;
 }
 
 // Runs `pcbench --batch ARGS` in `folder` with a tmpfs of `kib` KiB mounted
@@ -153,6 +175,24 @@ TEST(Records, AnEarlierRunsRecordsAreRemovedAndNothingElse) {
   EXPECT_EQ(namesIn(folder / "out"), (std::vector<std::string>{"keyboard-3.json", "keyboard.json", "notes.txt",
                                                                "ports.log", "program-1.json", "program-x.json"}));
   EXPECT_EQ(run.file("notes.txt"), "mine");
+}
+
+// While a run writes into a folder, another run into it is refused in one
+// line and touches nothing there; the first run's records are its own.
+TEST(Records, OneRunAtATimeWritesIntoAFolder) {
+  fs::path folder = benchFolder({{"slow.sh", "#!/bin/sh\nsleep 2\n"}, {"keys.txt", "\"q\""}});
+  fs::permissions(folder / "slow.sh", fs::perms::owner_all);
+  testsupport::StartedBench first = testsupport::startBenchIn(folder, {(folder / "slow.sh").string()});
+  ASSERT_TRUE(testsupport::waitForFile(folder / "out" / ".pcbench.lock", 5));
+  const std::vector<std::string> before = namesIn(folder / "out");
+  auto second = runBenchIn(folder, {"--keys", "keys.txt", testProgram("key_echo")});
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(second.errors, "pcbench: another pcbench run writes into " + (folder / "out").string() +
+                               ": wait for it to end or choose another --out folder\n");
+  EXPECT_EQ(namesIn(folder / "out"), before);
+  auto firstRun = testsupport::finishBench(first);
+  EXPECT_EQ(firstRun.status, 0) << firstRun.errors;
+  EXPECT_EQ(firstRun.program()["name"], (folder / "slow.sh").string());
 }
 
 struct OddEntry {

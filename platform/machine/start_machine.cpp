@@ -76,8 +76,10 @@ std::unique_ptr<PortAccess> openPorts(const PortNeeds& needs, int& keep) {
 Machine* start(const PortNeeds& needs) {
   std::string error;
   if (BenchMachine* bench = BenchMachine::attach()) {
-    // The bench needs no privileges: a set-user-ID program keeps none.
-    return dropPrivileges(error) ? bench : say(error);
+    // The bench needs no privileges: a set-user-ID program keeps none. It
+    // touches no device and runs as the bench's own user, as the bench's
+    // records and the files its tests hand it are that user's.
+    return dropPrivileges(error, kNoCapability, false) ? bench : say(error);
   }
   int keep = kNoCapability;
   std::unique_ptr<PortAccess> ports = openPorts(needs, keep);

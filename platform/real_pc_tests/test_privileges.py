@@ -43,7 +43,11 @@ class PrivilegesTest(unittest.TestCase):
             wait_uart_set_up(pc)
             end = send_and_leave(pc, b"x")
         print("the program's /proc status:", status)
-        self.assertEqual(status["Uid"], ["0"] * 4)
+        # No sudo here: nobody (65534 in the guest), in no group, so that it can
+        # change no file of root's.
+        self.assertEqual(status["Uid"], ["65534"] * 4)
+        self.assertEqual(status["Gid"], ["65534"] * 4)
+        self.assertEqual(status["Groups"], [])
         self.assertEqual(status["NoNewPrivs"], ["1"])
         for capabilities in ("CapPrm", "CapEff", "CapBnd", "CapAmb"):
             self.assertEqual(int(status[capabilities][0], 16), 0, capabilities)

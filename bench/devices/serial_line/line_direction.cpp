@@ -47,6 +47,35 @@ std::vector<ReceivedChar> LineDirection::received() const {
   return chars;
 }
 
+// The last sample that arrived by `settled` can no longer be withdrawn, and
+// every later one starts where it left the receiver or after.
+size_t LineDirection::settledChars(Time settled) const {
+  auto after = std::upper_bound(sampled_.begin(), sampled_.end(), settled,
+                                [](Time t, const Sampled& x) { return t < x.received.arrival; });
+  if (after == sampled_.begin()) return 0;
+  const Time passed = std::min(settled, (after - 1)->next.at);
+  const std::vector<SerialChar>& chars = sent_.chars();
+  return static_cast<size_t>(
+      std::partition_point(chars.begin(), chars.end(), [passed](const SerialChar& c) { return c.end() <= passed; }) -
+      chars.begin());
+}
+
+void LineDirection::forget(size_t chars, Time settled, Time early) {
+  const std::vector<SerialChar>& held = sent_.chars();
+  const Time kept = chars < held.size() ? held[chars].start : kNever;
+  size_t samples = 0;
+  for (; samples + 1 < sampled_.size() && sampled_[samples + 1].received.arrival <= settled &&
+         sampled_[samples].startEdge < kept;
+       ++samples) {
+    const Sampled& s = sampled_[samples];
+    forgottenReceived_ += s.delivered ? 1 : 0;
+    forgottenReceivedEarly_ += s.delivered && s.received.arrival < early ? 1 : 0;
+  }
+  sampled_.erase(sampled_.begin(), sampled_.begin() + static_cast<std::ptrdiff_t>(samples));
+  sent_.forgetFirst(chars);
+  forgottenSent_ += chars;
+}
+
 Time LineDirection::windowEnd(const CutWindow& w) const {
   if (w.to == kNever) return kNever;
   const SerialChar* c = sent_.charAt(w.to);

@@ -14,6 +14,10 @@
 // character the receiver was taking when the line was cut is lost too. At
 // equal settings this loses exactly the characters whose transmission
 // overlaps the cut.
+//
+// So that a long run holds little, the records take the characters whose
+// sending and receiving are settled (settledChars) and the direction then
+// forgets them (forget); it keeps counting them.
 #include <vector>
 
 #include "core/time.h"
@@ -40,8 +44,21 @@ class LineDirection final : public LineLevels {
   void resample(Time t);
 
   const TransmitWaveform& transmitted() const { return sent_; }
-  // What the receiver takes, as far as the waveform is known.
+  // What the receiver takes, as far as the waveform is known, since the
+  // characters forgotten.
   std::vector<ReceivedChar> received() const;
+  // How many of the first characters held nothing can change any more once
+  // everything before `settled` is settled: each has ended by then, and the
+  // receiver has sampled past it with a character that arrived by then.
+  size_t settledChars(Time settled) const;
+  // Forgets the first `chars` characters held, settled at `settled`, and
+  // the samples only they needed.
+  void forget(size_t chars, Time settled, Time early = kNever);
+  // Of the characters forgotten, how many were sent, how many the receiver
+  // took, and how many of those arrived before `early` (as given each time).
+  uint64_t forgottenSent() const { return forgottenSent_; }
+  uint64_t forgottenReceived() const { return forgottenReceived_; }
+  uint64_t forgottenReceivedEarly() const { return forgottenReceivedEarly_; }
   // When a cut takes a character sent on this direction; kNever if none does.
   Time cutLossAt(const SerialChar& c) const;
   // The character on the line when the receiver began taking the one it
@@ -68,6 +85,9 @@ class LineDirection final : public LineLevels {
   const std::vector<CutWindow>& cuts_;
   TransmitWaveform sent_;
   std::vector<Sampled> sampled_;
+  uint64_t forgottenSent_ = 0;
+  uint64_t forgottenReceived_ = 0;
+  uint64_t forgottenReceivedEarly_ = 0;
 };
 
 }  // namespace bench

@@ -19,9 +19,12 @@
 //   cutLossAt(end, c)    when a cut took character c that `end` sent, or kNever
 //   sentCharReceivedAt(end, t)
 //                        the character that end 0 or 1 took at t came from
+//   sending(end)         the direction end 0 or 1 sends on, whose settled
+//                        characters the records take and forget
 //
 // All of them know the future as far as it is decided: characters already
-// scheduled are listed with their (later) times.
+// scheduled are listed with their (later) times. The characters listed are
+// those not yet forgotten.
 #include <array>
 #include <vector>
 
@@ -56,6 +59,8 @@ class NullModemLine {
   const SerialChar* sentCharReceivedAt(int end, Time arrival) const {
     return directions_[1 - end].sentCharReceivedAt(arrival);
   }
+  LineDirection& sending(int end) { return directions_[end]; }
+  const LineDirection& sending(int end) const { return directions_[end]; }
 
  private:
   // The line as one end drives it: its own direction out, the other one in.

@@ -11,6 +11,10 @@ void TransmitWaveform::removeStartingAfter(Time t) {
   while (!chars_.empty() && chars_.back().start > t) chars_.pop_back();
 }
 
+void TransmitWaveform::forgetFirst(size_t n) {
+  chars_.erase(chars_.begin(), chars_.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void TransmitWaveform::setBreak(Time t, bool on) {
   const bool breakHeld = breakEdges_.size() % 2 == 1;
   if (on != breakHeld) breakEdges_.push_back(t);
@@ -57,11 +61,8 @@ Time TransmitWaveform::nextChange(Time t) const {
   return next;
 }
 
-TransmitWaveform::Changes::Changes(const TransmitWaveform& waveform) : waveform_(waveform) { enter(0); }
-
-void TransmitWaveform::Changes::enter(size_t index) {
-  char_ = index;
-  if (char_ == waveform_.chars_.size()) {
+void TransmitWaveform::Changes::enter() {
+  if (char_ >= waveform_.chars_.size()) {
     edge_ = kNever;
     return;
   }
@@ -75,18 +76,22 @@ void TransmitWaveform::Changes::enter(size_t index) {
 
 // At each time the characters or the breaks have an edge, the level is what
 // the characters give there, held low while a break is set.
-std::optional<LevelChange> TransmitWaveform::Changes::next() {
+std::optional<LevelChange> TransmitWaveform::Changes::next(Time before) {
   const std::vector<Time>& breakEdges = waveform_.breakEdges_;
   for (;;) {
+    if (!begun_) enter();
     const Time t = std::min(edge_, breakEdge_ < breakEdges.size() ? breakEdges[breakEdge_] : kNever);
-    if (t == kNever) return std::nullopt;
+    if (t == kNever || t >= before) return std::nullopt;
     if (edge_ == t) {
+      begun_ = true;
       charLevel_ = (levels_ >> std::countr_zero(edges_)) & 1;
       edges_ &= edges_ - 1;
-      if (edges_ == 0)
-        enter(char_ + 1);
-      else
+      if (edges_ == 0) {
+        ++char_;
+        begun_ = false;
+      } else {
         edge_ = waveform_.chars_[char_].bitStart(std::countr_zero(edges_));
+      }
     }
     while (breakEdge_ < breakEdges.size() && breakEdges[breakEdge_] == t) ++breakEdge_;
     if (const bool level = charLevel_ && breakEdge_ % 2 == 0; level != line_) {

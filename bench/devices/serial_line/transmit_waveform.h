@@ -17,6 +17,9 @@ class TransmitWaveform final : public LineLevels {
   // Characters come in order and do not overlap.
   void add(const SerialChar& c);
   void removeStartingAfter(Time t);
+  // Forgets the first `n` characters, which nothing reads any more: the
+  // waveform before their end is no longer known.
+  void forgetFirst(size_t n);
   // Break changes come in time order.
   void setBreak(Time t, bool on);
 
@@ -30,21 +33,29 @@ class TransmitWaveform final : public LineLevels {
 
   // The changes of level one after another, in time order, from an idle
   // (high) start, found in one pass over the characters and the breaks.
-  // The waveform must outlive it and stay as it is meanwhile.
+  // The waveform must outlive it; it may grow meanwhile, and change after
+  // the changes taken.
   class Changes {
    public:
-    explicit Changes(const TransmitWaveform& waveform);
-    // The next change; nullopt once there is none.
-    std::optional<LevelChange> next();
+    explicit Changes(const TransmitWaveform& waveform) : waveform_(waveform) {}
+    // The next change before `before`; nullopt once there is none (yet).
+    // What the waveform holds before `before` must no longer change.
+    std::optional<LevelChange> next(Time before = kNever);
+    // How many characters are passed, every edge of them taken.
+    size_t passed() const { return char_; }
+    // The waveform forgot its first `n` characters, all of them passed.
+    void forgotten(size_t n) { char_ -= n; }
 
    private:
-    // Character `index` is the one whose edges come next.
-    void enter(size_t index);
+    // Reads the character whose edges come next: until one of its edges is
+    // passed it may still be replaced, or come.
+    void enter();
 
     const TransmitWaveform& waveform_;
     bool line_ = true;       // the level on the line
     bool charLevel_ = true;  // what the characters alone give
     size_t char_ = 0;        // the character whose edge comes next
+    bool begun_ = false;     // an edge of it is passed
     uint32_t levels_ = 0;    // its bits' levels (SerialChar::frameLevels)
     uint32_t edges_ = 0;     // its bits still to come at which its level changes, the start bit included
     Time edge_ = kNever;     // when the lowest of them begins; kNever past the last character

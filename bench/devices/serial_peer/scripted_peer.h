@@ -15,7 +15,9 @@
 // byte waits for it, as it would on the line. When the line takes deliveries
 // back, the answers to them are taken back too, and whatever was to follow
 // is sent again. Only what lies after the change is sent again, so the work
-// per character does not grow with the script still to come.
+// per character does not grow with the script still to come. What can no
+// longer change is forgotten (forgetBefore), so a long stream costs the
+// peer little more than its script's bytes.
 //
 // A script timed from the far end's set-up (@setup) has no characters
 // until startAt() places them.
@@ -30,15 +32,19 @@ class ScriptedPeer final : public SerialEndpoint {
  public:
   explicit ScriptedPeer(PeerScript script);
 
-  // The start times of the script's characters without any answer, in order
-  // (none before startAt() for a script timed from the far end's set-up).
-  const std::vector<Time>& scriptStarts() const { return scriptStarts_; }
+  // The script's characters, and the start time of the ith without any
+  // answer, in order (none before startAt() for a script timed from the far
+  // end's set-up).
+  size_t scriptLength() const { return bytes_.size(); }
+  Time scriptStart(size_t i) const;
   bool timedFromSetUp() const { return script_.fromSetUp; }
   // The far end was set up at t: a script timed from then is placed (once).
   void startAt(Time t);
   // Script characters starting before `until` (without any answer) may go on
   // the line now.
   void release(Time until);
+  // Nothing that starts or arrives before `t` changes any more.
+  void forgetBefore(Time t);
 
   SerialFormat receiveFormat() const override { return SerialFormat{script_.divisor}; }
   void deliver(const ReceivedChar& c) override;
@@ -46,10 +52,12 @@ class ScriptedPeer final : public SerialEndpoint {
   void attach(SerialOutput* output) override;
 
  private:
-  struct Pending {
+  // Script bytes that go out back to back from one time on, at one speed.
+  struct Group {
     Time notBefore;
     uint32_t divisor;
-    uint8_t byte;
+    size_t first;  // its first byte in bytes_
+    Time start;    // when its first byte starts without any answer
   };
   // A character on the line, with how many script bytes and answers have
   // gone out up to and including it.
@@ -65,12 +73,19 @@ class ScriptedPeer final : public SerialEndpoint {
   void resendFrom(Time from);
   // Sends what may follow the last character on the line.
   void extend();
+  // The group script byte `i` belongs to.
+  size_t groupOf(size_t i) const;
+  size_t groupEnd(size_t group) const {
+    return group + 1 < groups_.size() ? groups_[group + 1].first : bytes_.size();
+  }
+  const Time& answer(size_t i) const { return answers_[i - answersForgotten_]; }
 
-  PeerScript script_;
-  std::vector<Pending> pending_;   // the script's bytes, by the time they may start
-  std::vector<Time> scriptStarts_;  // pending_'s starts without answers
-  std::vector<Time> answers_;       // arrival times of the NULs being answered
-  std::vector<Placed> placed_;      // what is on the line, in order
+  PeerScript script_;              // its speed and echo mode; its bytes are in bytes_
+  std::vector<Group> groups_;      // by the time they may start
+  std::vector<uint8_t> bytes_;     // the script's bytes, in the groups' order
+  std::vector<Time> answers_;      // arrival times of the NULs being answered
+  size_t answersForgotten_ = 0;    // answers before answers_[0]
+  std::vector<Placed> placed_;     // what is on the line, in order
   Time released_ = 0;
   bool started_ = false;  // the script's characters are placed
   SerialOutput* output_ = nullptr;

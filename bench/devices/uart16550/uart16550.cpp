@@ -280,6 +280,18 @@ std::vector<OverrunLoss> Uart16550::overrunsUntil(Time t) const {
   return lost;
 }
 
+std::vector<OverrunLoss> Uart16550::overrunsUntil(Time t, size_t from) const {
+  std::vector<OverrunLoss> lost;
+  for (size_t i = from; i < overruns_.size() && overruns_[i].arrival <= t; ++i) lost.push_back(overruns_[i]);
+  if (lost.size() + from < overruns_.size()) return lost;
+  Registers r = regs_;
+  std::vector<OverrunLoss> coming;
+  absorbArrivals(r, 0, t, &coming);
+  for (size_t i = from > overruns_.size() ? from - overruns_.size() : 0; i < coming.size(); ++i)
+    lost.push_back(coming[i]);
+  return lost;
+}
+
 void Uart16550::catchUp(Time t) {
   incoming_.erase(incoming_.begin(), incoming_.begin() + absorbArrivals(regs_, 0, t, &overruns_));
   while (!outgoing_.empty() && outgoing_.front().end <= t) outgoing_.pop_front();

@@ -78,6 +78,8 @@ class Uart16550 final : public SerialEndpoint {
   // Bytes lost because the receive FIFO (or buffer) was full, in time order.
   const std::vector<OverrunLoss>& overruns() const { return overruns_; }
   std::vector<OverrunLoss> overrunsUntil(Time t) const;
+  // The overruns of bytes arriving by t, from the `from`th on.
+  std::vector<OverrunLoss> overrunsUntil(Time t, size_t from) const;
 
   // Whether any register has been written.
   bool programmed() const { return programmed_; }

@@ -163,12 +163,14 @@ TEST(TypeAhead, KeysTypedBeforeTheConsoleIsUpReachTheProgram) {
   EXPECT_NE(run.shown.find("97 98 32 113"), std::string::npos) << run.shown;
 }
 
-TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapability) {
+TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapabilityAndBecomesNobody) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  PtyProcess run({testProgram("key_echo")});
+  PtyProcess run({testProgram("key_echo")}, {.environment = {"SUDO_UID", "SUDO_GID"}});
   auto status = statusOnceDropped(run.pid());
   EXPECT_EQ(status["NoNewPrivs"], "1");
   for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
+  EXPECT_EQ(status["Groups"], "");
   run.type("q\r");
   run.finish();
   EXPECT_EQ(run.status, 0) << run.errors;
@@ -264,13 +266,19 @@ TEST(WithADevice, ASerialPortAnotherProgramHoldsIsBusy) {
   expectRefusedBeforeTheScreen(run, port.path() + ": busy");
 }
 
-TEST(WithADevice, StartedAsRootAProgramDropsEveryCapabilityOnceItsDevicesAreOpen) {
+// Started through sudo, the program becomes the user who ran it, in no group
+// of root's.
+TEST(WithADevice, StartedAsRootAProgramDropsRootOnceItsDevicesAreOpen) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
   PseudoSerialPort port;
-  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "comchat"});
+  PtyProcess run({builtProgram("pcrun"), "--com1", port.path(), "comchat"},
+                 {.environment = {"SUDO_UID=4242", "SUDO_GID=4243"}});
   auto status = statusOnceDropped(run.pid(), "comchat");
   EXPECT_EQ(status["NoNewPrivs"], "1");
   for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  EXPECT_EQ(status["Uid"], "4242\t4242\t4242\t4242");
+  EXPECT_EQ(status["Gid"], "4243\t4243\t4243\t4243");
+  EXPECT_EQ(status["Groups"], "");
   // A signal ends it once its console is up, which leaves the terminal restored.
   ASSERT_TRUE(run.waitFor("COM1")) << run.shown;
   kill(run.pid(), SIGTERM);
