@@ -10,9 +10,9 @@
 namespace testsupport {
 
 // What differs between two runs' records, exit statuses and standard
-// errors: "" when nothing does and the fast run succeeded; else the first record that differs (or is
-// missing from one run), the number of its first differing line, and that
-// line from each run.
+// errors: "" when nothing does and the fast run succeeded; else the first
+// record that differs (or is missing from one run), the number of its first
+// differing line, and that line from each run.
 std::string recordDifference(const BenchRun& fast, const BenchRun& plain);
 
 // Runs pcbench on `args` and `files` both ways, one after the other as
