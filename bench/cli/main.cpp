@@ -112,6 +112,7 @@ int runPcbench(int argc, char** argv) {
   }
 
   settings.watchdogSeconds = options.watchdogSeconds;
+  settings.reference = options.reference;
   std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = std::move(assembly.actions);

@@ -150,6 +150,7 @@ Options parseOptions(int argc, char** argv) {
        nullptr},
       {"--batch", nullptr, [&] { o.mode = Options::Mode::Scripted; }},
       {"--interactive", nullptr, [&] { o.mode = Options::Mode::Interactive; }},
+      {"--reference", nullptr, [&] { o.reference = true; }},
   };
   platform::readCommandLine(argc, argv, "pcbench", rules, [&](const std::string& word) { o.programs.push_back(word); });
   if (!o.help && !o.version && o.programs.empty()) throw UsageError("no program given (see pcbench --help)");
@@ -328,6 +329,16 @@ options:
   --interactive       interactive run: virtual time follows the wall clock,
                       keys come from the terminal, the screen is shown
                       (the default on a terminal when no --keys is given)
+  --reference         the plain bench, to check a record against: every
+                      port read and key poll is asked by the program and
+                      answered by the devices as it comes, with none of
+                      the forecasts, skipped poll loops and clock jumps
+                      that make a run fast; ports.log folds poll loops as
+                      always. The records are the same, only made far
+                      more slowly (about a second of real time for every
+                      virtual second a program polls). A program is not
+                      found to wait for an input that will never come: it
+                      polls until the time limit (give --until)
   --help              this text
   --version           pcbench's version
 

@@ -61,6 +61,7 @@ struct Options {
   uint16_t biosCom[4] = {0x3F8, 0x2F8, 0, 0};
   double watchdogSeconds = 10;
   enum class Mode { Automatic, Scripted, Interactive } mode = Mode::Automatic;
+  bool reference = false;  // the plain bench, which the fast one must match
   bool help = false;
   bool version = false;
 };

@@ -51,8 +51,8 @@ class UartPort final : public PortDevice {
 };
 
 // The receive FIFO as the program will see it, while the transmitter is
-// idle and no character comes with an error: the status then differs only
-// in data ready, as long as the program keeps it from overflowing.
+// idle and until a character comes with an error: the status then differs
+// only in data ready, as long as the program keeps it from overflowing.
 bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const {
   constexpr uint8_t kReceiveFifoDepth = 16;
   int offset = port - base_;
@@ -65,7 +65,7 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
       uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
   out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll), static_cast<uint16_t>(base_ + uart::kLsr), kReady,
          static_cast<uint8_t>(status & ~kReady), kReceiveFifoDepth, 0, limit, {}, {}};
-  if (characters.size() > benchlink::kQueueLength) {
+  if (characters.size() > benchlink::kQueueLength || (!characters.empty() && characters.back().lineError)) {
     out.until = std::min(limit, characters.back().at);
     characters.pop_back();
   }

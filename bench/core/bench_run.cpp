@@ -130,8 +130,10 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
   std::stable_sort(settings_.actions.begin(), settings_.actions.end(),
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
-  uint32_t flags = (settings_.portLog ? uint32_t{benchlink::kLogCachedReads} : 0u) |
-                   (paced_ ? uint32_t{benchlink::kPaced} : 0u);
+  uint32_t flags = settings_.reference ? uint32_t{benchlink::kReference}
+                   : settings_.portLog  ? uint32_t{benchlink::kLogCachedReads}
+                                        : 0u;
+  if (paced_) flags |= benchlink::kPaced;
   int number = 1;
   for (ProgramSetup& s : setups) {
     auto p = std::make_unique<Program>();
@@ -491,7 +493,7 @@ void BenchRun::handle(Program& p, const Record& r) {
       return;
     case Op::Idle:
       if (!settings_.frontend) {
-        stopAt(p, r.time, "waiting for input that will never come");
+        stopWaiting(p, r.time, "waiting for input that will never come");
         return;
       }
       break;
@@ -539,6 +541,7 @@ uint16_t BenchRun::forecast(const Program& p, uint16_t port, Time from, benchlin
 }
 
 void BenchRun::answerRead(Program& p, const Record& r) {
+  if (settings_.reference) return answerPlainly(p, r);
   benchlink::Reply& reply = p.child->region().reply;
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
@@ -574,6 +577,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
 }
 
 void BenchRun::answerKeyPoll(Program& p, const Record& r) {
+  if (settings_.reference) return answerPlainly(p, r);
   benchlink::Reply& reply = p.child->region().reply;
   bool waiting = p.keys.waiting(r.time);
   Time until = horizon(r.time);
@@ -592,11 +596,25 @@ void BenchRun::answerKeyPoll(Program& p, const Record& r) {
   p.child->answer(p.requests);
 }
 
+// The plain bench's answer to a read or key poll: the value alone, the
+// read logged at once, since nothing for the port log waits ahead of it.
+void BenchRun::answerPlainly(Program& p, const Record& r) {
+  benchlink::Reply& reply = p.child->region().reply;
+  if (r.op == Op::In) {
+    reply.value = p.pc->read(r.port, r.time);
+    logAccess(p, r, reply.value);
+  } else {
+    reply.value = p.keys.waiting(r.time) ? 1 : 0;
+  }
+  p.request.reset();
+  p.child->answer(p.requests);
+}
+
 void BenchRun::answerKeyWait(Program& p, const Record& r) {
   std::optional<KeyFeed::Code> key = p.keys.take();
   if (!key) {
     if (!settings_.frontend) {
-      stopAt(p, r.time, "waiting for a key that will never come");
+      stopWaiting(p, r.time, "waiting for a key that will never come");
     } else {
       p.waitingForKeys = true;
     }
@@ -684,6 +702,19 @@ void BenchRun::stopAt(Program& p, Time at, std::string why) {
   p.traced = {};
   p.traceWords.clear();
   p.traceWordsUsed = 0;
+  p.request.reset();
+  p.waitingForKeys = false;
+  p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};
+  finishIfDone(p);
+}
+
+// Stops a program that waits at `at` for what will never come. What it did
+// before is still carried out: its reads for the port log may be queued or
+// held behind the question, which was answered first.
+void BenchRun::stopWaiting(Program& p, Time at, std::string why) {
+  p.traced.flush(p.queued.made);
+  p.child->kill();
+  p.exited = true;
   p.request.reset();
   p.waitingForKeys = false;
   p.stopped = EndReport{.how = "stopped", .why = std::move(why), .status = -1, .time = at};

@@ -13,6 +13,9 @@
 //   (TracedReads); a question is answered before records that wait ahead of
 //   it for the port log alone. Reads held back are handed on before any
 //   record of another program that comes after them.
+// - On the plain bench (settings.reference) a read or key poll is answered
+//   by its value alone, the read logged as it is answered; the program
+//   forecasts, skips and traces nothing.
 // - A read is answered with a forecast up to the horizon: the time limit
 //   (unless it is only a safeguard), and, when interactive, a little ahead of
 //   the wall clock.
@@ -95,6 +98,10 @@ struct RunSettings {
   std::function<void(int program, Time at, const std::vector<uint8_t>& codes)> keyTyped;
   // Devices that meet the world outside in real time; interactive runs only.
   std::vector<OutsideLink*> outsideLinks;
+  // The plain bench: every read and key poll of a program is asked and
+  // answered by its value alone, as it comes; the fast bench must leave
+  // the same records.
+  bool reference = false;
   // Told now and then how far each program's records are carried out
   // (`program` counts from 1): its end is not earlier.
   std::function<void(int program, Time handled)> reached;
@@ -140,9 +147,11 @@ class BenchRun {
   Time forecastLimit(const Program& p, uint16_t port, Time from) const;
   uint16_t forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const;
   void answerKeyPoll(Program& p, const benchlink::Record& r);
+  void answerPlainly(Program& p, const benchlink::Record& r);
   void answerKeyWait(Program& p, const benchlink::Record& r);
   void showSnapshot(Program& p, const benchlink::Record& r);
   void stopAt(Program& p, Time at, std::string why);
+  void stopWaiting(Program& p, Time at, std::string why);
   void stopNow(Program& p, const std::string& why);
   void stopAll(const std::string& why);
   void finishIfDone(Program& p);

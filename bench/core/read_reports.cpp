@@ -51,11 +51,18 @@ bool ReadReports::holdAfresh(int64_t t, uint16_t port, uint8_t value) {
   }
   if (held_ > 0) return false;  // the caller flushes, then asks again
   reads_ = 0;
+  quickTime_ = benchlink::kNever;  // nor may the quick check take a read of the round dropped
   note({t, port, value});
   return false;
 }
 
-void ReadReports::seen(int64_t t, uint16_t port, uint8_t value) { note({t, port, value}); }
+// A read the bench logged itself comes after the last reads reported: a
+// round that does not take it in is not theirs any more.
+void ReadReports::seen(int64_t t, uint16_t port, uint8_t value) {
+  reads_ = 0;
+  quickTime_ = benchlink::kNever;
+  note({t, port, value});
+}
 
 // A read reported on its own. Once it repeats the one L reads back, the
 // reads after it are held as long as they repeat the last L.

@@ -24,6 +24,9 @@
 //   rather than sleeps, and takes the program's records a batch at a time.
 // - The program publishes its clock after every step that moves it, so the
 //   bench knows how far it has come without asking.
+// - On the plain bench (kReference), the reference the rest is held to, a
+//   program asks every read and kbhit with In and KeyPoll and the bench
+//   answers with the value alone: no forecast, queue, jump or trace.
 // - For the port log, the program traces the reads it answers itself as it
 //   keeps them, in a ring of its own (`reads`), and a Reads record tells
 //   the bench how many came since the last one; the bench makes the log's
@@ -166,6 +169,7 @@ struct Reply {
 enum Flags : uint32_t {
   kLogCachedReads = 1,  // trace the reads answered from forecasts (the bench writes a port log)
   kPaced = 2,           // the bench answers at the wall clock's time
+  kReference = 4,       // the plain bench: every read is asked, every answer is bare (no forecast, no queue)
 };
 
 // A read as the program keeps it: the port (or kKeyInput, a kbhit), the

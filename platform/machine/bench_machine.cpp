@@ -64,7 +64,8 @@ BenchMachine* BenchMachine::attach() {
 BenchMachine::BenchMachine(benchlink::Region* region, int socket)
     : region_(region),
       socket_(socket),
-      logReads_(region->flags & benchlink::kLogCachedReads),
+      reference_(region->flags & benchlink::kReference),
+      logReads_(!reference_ && (region->flags & benchlink::kLogCachedReads)),
       longestUntold_(region->flags & benchlink::kPaced ? kPacedUntold : kLongestUntold) {
   clock_ = published_ = region_->clock.load(std::memory_order_relaxed);
   head_ = region_->head.load(std::memory_order_relaxed);
@@ -271,6 +272,17 @@ void BenchMachine::waitForBench() {
   region_->sleeping.store(false, std::memory_order_relaxed);
 }
 
+// The plain bench's read or key poll: asked, and answered by the value alone.
+uint8_t BenchMachine::askPlainly(Op op, uint32_t input) {
+  publishScreen();
+  append(op, static_cast<uint16_t>(input), 0);
+  waitForBench();
+  const uint8_t value = region_->reply.value;
+  clock_ += kPortAccessNs;
+  publish();
+  return value;
+}
+
 uint8_t BenchMachine::ask(Op op, uint32_t input) {
   append(op, static_cast<uint16_t>(input), 0);
   waitForBench();
@@ -343,16 +355,27 @@ void BenchMachine::forgetForecasts() {
     if (!f.latch) f.input = kNoInput;
 }
 
-int64_t BenchMachine::forecastEnd(uint32_t input) const {
+// Until when reads of `input` go on giving `value` as they did; clock_ when
+// nothing says so from now on. A read the bench answered may have changed
+// the device: what is known of it now can differ from what the history holds.
+int64_t BenchMachine::forecastEnd(uint32_t input, uint8_t value) const {
   if (haveQueue_ && input == queue_.statusPort && clock_ < queue_.until) {
     // The status changes at the next arrival, or when the queue runs out.
     int64_t end = queue_.until;
-    for (int i = 0; i < queue_.count; ++i)
+    int arrived = 0;
+    for (int i = 0; i < queue_.count; ++i) {
       if (queue_.arrivals[i] > clock_) end = std::min(end, queue_.arrivals[i]);
-    return end;
+      else ++arrived;
+    }
+    const uint8_t now = static_cast<uint8_t>(queue_.statusOthers | (arrived > popped_ ? queue_.readyMask : 0));
+    return now == value ? end : clock_;
   }
-  for (const Forecast& f : forecasts_)
-    if (f.input == input && f.current < f.count) return f.segments[f.current].until;
+  for (const Forecast& f : forecasts_) {
+    if (f.input != input) continue;
+    int current = f.current;
+    while (current < f.count && f.segments[current].until <= clock_) ++current;
+    return current < f.count && f.segments[current].value == value ? f.segments[current].until : clock_;
+  }
   return clock_;  // no forecast: nothing may be skipped
 }
 
@@ -379,6 +402,7 @@ bool BenchMachine::fromQueue(uint16_t port, uint8_t& value, bool& logged) {
 }
 
 uint8_t BenchMachine::inportb(uint16_t port) {
+  if (reference_) return askPlainly(Op::In, port);
   publishScreen();
   uint8_t value;
   bool logged = logReads_;  // by this side; the bench logs what it answered or carried out
@@ -393,6 +417,7 @@ uint8_t BenchMachine::inportb(uint16_t port) {
 }
 
 bool BenchMachine::keyWaiting() {
+  if (reference_) return askPlainly(Op::KeyPoll, kKeyInput) != 0;
   publishScreen();
   uint8_t value;
   if (!predict(kKeyInput, value)) value = ask(Op::KeyPoll, kKeyInput);
@@ -404,6 +429,12 @@ bool BenchMachine::keyWaiting() {
 
 void BenchMachine::outportb(uint16_t port, uint8_t value) {
   publishScreen();
+  if (reference_) {
+    append(Op::Out, port, value);
+    clock_ += kPortAccessNs;
+    publish();
+    return;
+  }
   const uint32_t carried = carriedRead();
   if (carried == 0) forgetHistory();
   append(Op::Out, port, value, carried);
@@ -425,6 +456,11 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
 // longestUntold_ back.
 void BenchMachine::delay(uint16_t ms) {
   publishScreen();
+  if (reference_) {
+    clock_ += int64_t{ms} * 1'000'000;
+    publish();
+    return;
+  }
   if (logReads_) traceSegment(ms);
   historyLength_ = shippedTo_ = 0;
   newHistory_ = true;
@@ -436,6 +472,13 @@ void BenchMachine::delay(uint16_t ms) {
 int BenchMachine::readKey() {
   screenChanged_ = true;  // scanf echoes keys without telling
   publishScreen();
+  if (reference_) {
+    append(Op::KeyWait, 0, 0);
+    waitForBench();
+    clock_ = std::max(clock_, region_->reply.time);
+    publish();
+    return region_->reply.value;
+  }
   forgetHistory();
   uint8_t code = ask(Op::KeyWait, kKeyInput);
   for (Forecast& f : forecasts_)
@@ -507,7 +550,7 @@ void BenchMachine::jumpOverRounds() {
     if (!repeats) continue;
 
     int64_t end = benchlink::kNever;
-    for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input));
+    for (int back = 0; back < round; ++back) end = std::min(end, forecastEnd(at(back).input, at(back).value));
     const int64_t roundTime = round * kPortAccessNs;
     const int64_t rounds = end == benchlink::kNever ? 0 : std::min<int64_t>((end - clock_) / roundTime, UINT32_MAX);
     if (rounds > 0) {

@@ -19,6 +19,9 @@
 //   clock jumps over whole rounds of it to just before the first forecast
 //   runs out. The jump lands exactly where polling one read at a time would
 //   have, so the run is the same, only faster.
+// - On the plain bench (the reference the above is held to), none of that:
+//   every read and key poll is asked and answered by its value alone, and
+//   the clock moves by the steps themselves; the bench logs every read.
 // - For the port log, the history of the last reads, those answered here
 //   marked, goes to the bench's trace of them a few at a time: when the
 //   history is forgotten (unless the bench answered all of its reads itself)
@@ -78,6 +81,8 @@ class BenchMachine final : public Machine {
   void keep(uint32_t input, const benchlink::Segment* segments, int count, bool latch);
   uint8_t keepForecasts(uint32_t input, const benchlink::Reply& reply);
   uint8_t ask(benchlink::Op op, uint32_t input);
+  // Kept out of line: inlined into inportb, it made lptrecv's fast runs 17 % slower.
+  [[gnu::cold, gnu::noinline]] uint8_t askPlainly(benchlink::Op op, uint32_t input);
   void append(benchlink::Op op, uint16_t port, uint8_t value, uint32_t arg = 0);
   // By value: a record built field by field and loaded whole right after
   // would wait until each of its stores had reached the cache.
@@ -99,12 +104,13 @@ class BenchMachine final : public Machine {
   void forgetHistory();
   void startHistory();  // forgetHistory() once the history is in the trace
   void jumpOverRounds();
-  int64_t forecastEnd(uint32_t input) const;
+  int64_t forecastEnd(uint32_t input, uint8_t value) const;
 
   benchlink::Region* region_;
   int socket_;
   int64_t clock_ = 0;
   int64_t published_ = 0;  // the clock the bench was last given
+  const bool reference_;   // the plain bench: no forecasts, poll loops, jumps or trace here
   bool logReads_;
   Forecast forecasts_[kForecasts];
   benchlink::ReceiveQueue queue_;

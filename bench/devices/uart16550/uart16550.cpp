@@ -228,14 +228,18 @@ std::vector<Uart16550::Upcoming> Uart16550::upcomingCharacters(Time from, size_t
   const Snapshot s = snapshotAt(from);
   if (!s.regs.fifosOn || loopback(s.regs)) return characters;
   for (int i = 0; i < s.regs.rx.count() && characters.size() < most; ++i) {
-    if (s.regs.rx.errorsAt(i)) return characters;
+    if (s.regs.rx.errorsAt(i)) {
+      characters.push_back({from, s.regs.rx.dataAt(i), true});
+      return characters;
+    }
     characters.push_back({from, s.regs.rx.dataAt(i)});
   }
   for (size_t next = s.nextIncoming; next < incoming_.size() && characters.size() < most; ++next) {
     const ReceivedChar& c = incoming_[next].c;
     if (incoming_[next].looped) continue;
-    if (c.parityError || c.framingError || c.breakIndication) break;
-    characters.push_back({c.arrival, c.data});
+    const bool lineError = c.parityError || c.framingError || c.breakIndication;
+    characters.push_back({c.arrival, c.data, lineError});
+    if (lineError) break;
   }
   return characters;
 }

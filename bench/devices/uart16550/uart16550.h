@@ -65,11 +65,13 @@ class Uart16550 final : public SerialEndpoint {
 
   // The characters a reader who empties the receive FIFO from `from` on
   // takes, in order, each with the time it is there: those waiting at
-  // `from`, then those on their way; at most `most`, and none from the first
-  // with a line error on. Empty with the FIFOs off or in loopback.
+  // `from`, then those on their way; at most `most`. The first with a line
+  // error ends the list, as its last entry (lineError), since the line
+  // status shows it from then on. Empty with the FIFOs off or in loopback.
   struct Upcoming {
     Time at;
     uint8_t data;
+    bool lineError = false;
   };
   std::vector<Upcoming> upcomingCharacters(Time from, size_t most) const;
 
