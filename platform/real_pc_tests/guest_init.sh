@@ -14,10 +14,14 @@
 #   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
 #   pcsuite_modules   kernel modules to load first, comma separated, in
 #                     load order (optional)
+#   pcsuite_wait      device files to wait for before the programs start,
+#                     comma separated (optional; a USB device comes a
+#                     moment after its driver is loaded)
 #   pcsuite_mode      run (default); examine: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
 #                     probe: checks the guest PC itself instead (BIOS COM
-#                     table, a line on the screen, a line typed)
+#                     table, the serial ports' I/O bases, a line on the
+#                     screen, a line typed)
 STATUS_PORT=233  # 0xe9
 MARK_PORT=736    # 0x2e0
 tty=/dev/ttyS0
@@ -49,8 +53,22 @@ load_modules() {  # the modules named, from the initramfs's module tree
   done
 }
 
+wait_devices() {  # the files named, each for at most 10 s
+  for device in $(echo "$pcsuite_wait" | tr , ' '); do
+    tries=0
+    while [ ! -e "$device" ] && [ $tries -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    [ -e "$device" ] || report "no $device"
+  done
+}
+
 probe() {
   report "bios $(dd if=/dev/mem bs=1 skip=1024 count=8 2>/dev/null | od -An -tx2)"
+  for line in /sys/class/tty/ttyS*; do
+    [ "$(cat "$line/type")" = 0 ] || report "serial ${line##*/} $(cat "$line/port")"
+  done
   out_byte $MARK_PORT 1
   printf 'Проба экрана\r\n' >$tty
   read -r line <$tty
@@ -100,6 +118,7 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 load_modules
+wait_devices
 mkdir -p /etc
 echo 'root:x:0:0::/:/bin/sh
 nobody:x:65534:65534::/:/bin/sh' >/etc/passwd

@@ -10,6 +10,8 @@ import re
 from dataclasses import dataclass, field
 
 # The events the devices' models emit, and one that shows every port write.
+# The USB-serial adapter's give each control request (request and value as
+# the FTDI chip takes them) and the line settings it decoded from them.
 EVENTS = [
     "serial_update_parameters",
     "serial_read",
@@ -18,6 +20,10 @@ EVENTS = [
     "ps2_write_keyboard",
     "ps2_set_ledstate",
     "memory_region_ops_write",
+    "usb_serial_reset",
+    "usb_serial_handle_control",
+    "usb_serial_set_baud",
+    "usb_serial_set_data",
 ]
 
 MARK_PORT = 0x2E0  # the guest's init writes its marks here (see guest_init.sh)
@@ -34,6 +40,11 @@ _ARGUMENTS = {
     "ps2_set_ledstate": re.compile(r"ledstate (?P<ledstate>\d+)"),
     "memory_region_ops_write": re.compile(
         r"addr (?P<addr>0x[0-9a-f]+) value (?P<value>0x[0-9a-f]+) size (?P<size>\d+) name '(?P<region>[^']*)'"),
+    "usb_serial_reset": re.compile(r""),
+    "usb_serial_handle_control": re.compile(r"got control (?P<request>0x[0-9a-f]+), value (?P<value>0x[0-9a-f]+)"),
+    "usb_serial_set_baud": re.compile(r"baud rate (?P<baudrate>\d+)"),
+    "usb_serial_set_data": re.compile(
+        r"parity (?P<parity>.), data bits (?P<data>\d+), stop bits (?P<stop>\d+)"),
 }
 
 
