@@ -14,8 +14,17 @@ SETUP_9600 = [(0x2F9, 0x00), (0x2FB, 0x80), (0x2F8, 12), (0x2F9, 0x00),
               (0x2FB, 0x03), (0x2FC, 0x00), (0x2FA, 0xC7)]
 EXIT_PROMPT = "Для выхода нажмите любую клавишу..."
 
-DIALOGUE = [Step("Выберите используемый порт:", ['"2"', "Enter"]),
-            Step("Выберите скорость порта:", ['"5"', "Enter"])]
+# The speed menu's choices, 1 to 9.
+SPEEDS = [115200, 57600, 38400, 19200, 9600, 7200, 4800, 3600, 2400]
+
+
+def dialogue(port, speed=9600):
+    """The answers to the port and speed questions."""
+    return [Step("Выберите используемый порт:", [f'"{port}"', "Enter"]),
+            Step("Выберите скорость порта:", [f'"{SPEEDS.index(speed) + 1}"', "Enter"])]
+
+
+DIALOGUE = dialogue(2)
 
 
 def com2_writes(pc):
