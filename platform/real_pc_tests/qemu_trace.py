@@ -129,3 +129,15 @@ def port_writes(events, ports):
     """(time, port, value) of every one-byte write to one of the ports."""
     return [(e.time, e.addr, e.value) for e in events
             if e.name == "memory_region_ops_write" and e.addr in ports]
+
+
+def uart_transmitted(events, base):
+    """The bytes written to the transmit register of the 16550 at base: its
+    writes at base+0 while the line control's divisor latch bit is off."""
+    sent, latch_open = [], False
+    for _, port, value in port_writes(events, (base, base + 3)):
+        if port == base + 3:
+            latch_open = bool(value & 0x80)
+        elif not latch_open:
+            sent.append(value)
+    return bytes(sent)

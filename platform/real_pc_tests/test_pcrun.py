@@ -4,7 +4,7 @@ import unittest
 
 from key_script import type_on
 from qemu_pc import GuestPc
-from test_comchat import SETUP_9600, com2_writes, dialogue, send_and_leave, wait_uart_set_up
+from test_comchat import SETUP_9600, dialogue, uart_writes, send_and_leave, wait_uart_set_up
 
 
 class PcrunTest(unittest.TestCase):
@@ -16,7 +16,7 @@ class PcrunTest(unittest.TestCase):
             pc.wait_screen("COM1 speed 9600")
             wait_uart_set_up(pc)
             end = send_and_leave(pc, b"x")
-        writes = [(port, value) for _, port, value in com2_writes(pc)]
+        writes = [(port, value) for _, port, value in uart_writes(pc)]
         self.assertEqual(writes, SETUP_9600 + [(0x2F8, ord("x"))])
         self.assertEqual(end.status, 0)
 
