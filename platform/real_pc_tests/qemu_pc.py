@@ -19,7 +19,7 @@ Principles of operation:
   - Every wait has a deadline and fails with the screen and the reports.
 
   GuestPc(programs, user=, mode=, args=, drivers=, kernel_keyboard=,
-          usb_serial=, pci_serial=)
+          usb_serial=, pci_serial=, records=)
                                    a PC that runs the programs at boot; a
                                    context manager that stops it at the end;
                                    drivers: the printer port's modules
@@ -29,7 +29,8 @@ Principles of operation:
                                    keyboard calls; usb_serial: the adapter and
                                    its modules (USB_SERIAL_MODULES), the
                                    programs started once /dev/ttyUSB0 is
-                                   there; pci_serial: the PCI card
+                                   there; pci_serial: the PCI card;
+                                   records: the folder of its records
   screen()                         the console as the terminal shows it
   screen_left()                    after the end: the rows the program left on
                                    the terminal, as a user sees them above the
@@ -105,8 +106,8 @@ class End:
 
 class GuestPc:
     def __init__(self, programs, user="root", mode="run", args="", drivers=False,
-                 kernel_keyboard=False, usb_serial=False, pci_serial=False):
-        self.records = os.path.join(os.getcwd(), "records")  # kept for a look after the run
+                 kernel_keyboard=False, usb_serial=False, pci_serial=False, records="records"):
+        self.records = os.path.join(os.getcwd(), records)  # kept for a look after the run
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
         self._sockets_dir = tempfile.mkdtemp(prefix="qemu-pc-")
