@@ -1,11 +1,13 @@
 """The terminals through pcrun's --com1 on QEMU's USB-serial adapter (an FTDI
 chip), the guest's /dev/ttyUSB0: the line settings the adapter decoded
-from the driver's control requests, as QEMU's trace shows them."""
+from the driver's control requests, as QEMU's trace shows them, and the
+line across an unplug and a replug through QEMU's monitor."""
 import unittest
 
 from key_script import type_on
 from qemu_pc import USB_SERIAL_DEVICE, GuestPc
 from test_comchat import EXIT_PROMPT, SPEEDS, dialogue
+from test_comwatch import LINK_LOST
 
 ON_THE_ADAPTER = f"--com1 {USB_SERIAL_DEVICE} comchat"
 
@@ -32,6 +34,64 @@ class UsbSerialTest(unittest.TestCase):
             self.assertAlmostEqual(rates[-1], speed, delta=speed * 0.005)
             formats = [e.args for e in adapter_events(pc, run, "usb_serial_set_data")]
             self.assertEqual(formats[-1], dict(parity="N", data=8, stop=1), speed)
+
+    def assert_both_ways(self, pc, received, typed):
+        """The adapter's far end sends received, shown on the screen; the
+        typed keys arrive there."""
+        pc.peer_send(received, line="usb")
+        pc.wait_screen(received.decode())
+        before = without_nuls(pc.peer_bytes("usb"))
+        pc.type(typed)
+        pc.wait_for(lambda: without_nuls(pc.peer_bytes("usb")) == before + typed, f"{typed} on the line")
+
+    def replugged(self, pc, while_away):
+        """Unplugs the adapter, types a key meanwhile (dropped), plugs it
+        back and waits until the machine has set the 9600 again."""
+        pc.unplug()
+        pc.type("-")
+        while_away(pc)
+        plugged_at = len(pc.trace())
+        pc.plug()
+        pc.wait_for(lambda: [e for e in pc.trace()[plugged_at:]
+                             if e.name == "usb_serial_set_baud" and abs(e.baudrate - 9600) < 50],
+                    "the adapter reopened at 9600")
+
+    def run_across_a_replug(self, program, while_away=lambda pc: None, before_leaving=lambda pc: None):
+        with GuestPc(["pcrun"], args=f"--com1 {USB_SERIAL_DEVICE} {program}", usb_serial=True) as pc:
+            pc.answer_nul = True
+            type_on(pc, dialogue(1))
+            pc.wait_screen("COM1 speed 9600")
+            pc.wait_for(lambda: adapter_events(pc, 0, "usb_serial_set_baud"), "the program's speed")
+            self.assert_both_ways(pc, b"before", b"ab")
+            self.replugged(pc, while_away)
+            self.assert_both_ways(pc, b"after", b"cd")
+            before_leaving(pc)
+            pc.type("\x1b")
+            pc.wait_screen(EXIT_PROMPT)
+            pc.type("q")
+            end = pc.wait_end()
+        self.assertEqual(without_nuls(pc.peer_bytes("usb")), b"abcd")  # nothing typed while away
+        self.assertEqual(end.status, 0)
+
+    def test_comchat_across_an_unplug_and_a_replug(self):
+        self.run_across_a_replug("comchat")
+
+    def test_comwatch_across_an_unplug_and_a_replug_shows_one_message(self):
+        def messages(pc):
+            return sum(line.count(LINK_LOST) for line in pc.screen())
+
+        def probes_answered_again(pc):
+            # Past the threshold again, answered: still the one message.
+            probes = pc.peer_bytes("usb").count(0)
+            pc.wait_for(lambda: pc.peer_bytes("usb").count(0) >= probes + 25, "probes after the replug")
+            self.assertEqual(messages(pc), 1, pc.screen())
+
+        self.run_across_a_replug("comwatch", while_away=lambda pc: pc.wait_for(lambda: messages(pc), LINK_LOST),
+                                 before_leaving=probes_answered_again)
+
+
+def without_nuls(data):
+    return data.replace(b"\0", b"")
 
 
 if __name__ == "__main__":
