@@ -19,11 +19,14 @@
 #                     moment after its driver is loaded)
 #   pcsuite_mode      run (default); examine: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
+#                     cpu: also samples the process's processor time each
+#                     second (a mark each), reported once it has ended;
 #                     probe: checks the guest PC itself instead (BIOS COM
 #                     table, the serial ports' I/O bases, a line on the
 #                     screen, a line typed)
 STATUS_PORT=233  # 0xe9
 MARK_PORT=736    # 0x2e0
+MARK_SAMPLE=4
 tty=/dev/ttyS0
 
 out_byte() {  # out_byte PORT VALUE: one write to an I/O port
@@ -64,6 +67,20 @@ wait_devices() {  # the files named, each for at most 10 s
   done
 }
 
+sample() {  # sample PID: "cpu UPTIME TICKS" each second while it runs, then reports them
+  samples=""
+  while [ -e "/proc/$1/stat" ]; do
+    read -r uptime _ </proc/uptime
+    # shellcheck disable=SC2046 # the fields of stat, split at blanks
+    set -- "$1" $(cat "/proc/$1/stat" 2>/dev/null)
+    [ $# -gt 16 ] || break
+    out_byte $MARK_PORT $MARK_SAMPLE
+    samples="$samples cpu_${uptime%.*}${uptime#*.}_$((${15} + ${16}))"
+    sleep 1
+  done
+  for entry in $samples; do report "$(echo "$entry" | tr _ ' ')"; done
+}
+
 probe() {
   report "bios $(dd if=/dev/mem bs=1 skip=1024 count=8 2>/dev/null | od -An -tx2)"
   for line in /sys/class/tty/ttyS*; do
@@ -94,6 +111,15 @@ session() {  # session COMMAND...: runs it on the console, reports how it ended
     pid=$!
     examine $pid
     wait $pid
+  elif [ "$pcsuite_mode" = cpu ]; then
+    "$@" <$tty &
+    pid=$!
+    sample $pid &
+    sampler=$!
+    wait $pid
+    status=$?
+    wait $sampler
+    (exit $status)
   else
     "$@"
   fi

@@ -67,6 +67,31 @@ def copy_into(root, source, target=None):
         shutil.copy2(source, destination)
 
 
+def build(output, init, kernel_tree, programs, busybox="/bin/busybox"):
+    """Writes the initramfs to output, in place once whole."""
+    with tempfile.TemporaryDirectory() as root:
+        os.chmod(root, 0o755)  # the guest's / , which an unprivileged user must traverse
+        for folder in ("bin", "dev", "proc", "sys", "tmp"):
+            os.makedirs(os.path.join(root, folder))
+        copy_into(root, init, "/init")
+        os.chmod(root + "/init", 0o755)
+        copy_into(root, busybox, "/bin/busybox")
+        for program in programs:
+            copy_into(root, program, "/opt/pcsuite/bin/" + os.path.basename(program))
+            for library in linked_libraries(program):
+                copy_into(root, library)
+        copy_into(root, terminfo_entry(TERM))
+        copy_into(root, LOCALE)
+        copy_modules(root, Kernel(kernel_tree), GUEST_MODULES)
+
+        files = subprocess.run(["find", "."], cwd=root, check=True, capture_output=True).stdout
+        partial = output + ".part"
+        with open(partial, "wb") as archive:
+            subprocess.run(["cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"], cwd=root,
+                           input=files, stdout=archive, check=True)
+        os.replace(partial, output)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--output", required=True)
@@ -75,28 +100,7 @@ def main():
     parser.add_argument("--busybox", default="/bin/busybox")
     parser.add_argument("programs", nargs="+")
     args = parser.parse_args()
-
-    with tempfile.TemporaryDirectory() as root:
-        os.chmod(root, 0o755)  # the guest's / , which an unprivileged user must traverse
-        for folder in ("bin", "dev", "proc", "sys", "tmp"):
-            os.makedirs(os.path.join(root, folder))
-        copy_into(root, args.init, "/init")
-        os.chmod(root + "/init", 0o755)
-        copy_into(root, args.busybox, "/bin/busybox")
-        for program in args.programs:
-            copy_into(root, program, "/opt/pcsuite/bin/" + os.path.basename(program))
-            for library in linked_libraries(program):
-                copy_into(root, library)
-        copy_into(root, terminfo_entry(TERM))
-        copy_into(root, LOCALE)
-        copy_modules(root, Kernel(args.kernel_tree), GUEST_MODULES)
-
-        files = subprocess.run(["find", "."], cwd=root, check=True, capture_output=True).stdout
-        partial = args.output + ".part"
-        with open(partial, "wb") as archive:
-            subprocess.run(["cpio", "--quiet", "-o", "-H", "newc", "-R", "0:0"], cwd=root,
-                           input=files, stdout=archive, check=True)
-        os.replace(partial, args.output)
+    build(args.output, args.init, args.kernel_tree, args.programs, args.busybox)
 
 
 if __name__ == "__main__":

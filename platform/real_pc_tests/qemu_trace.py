@@ -27,7 +27,7 @@ EVENTS = [
 ]
 
 MARK_PORT = 0x2E0  # the guest's init writes its marks here (see guest_init.sh)
-MARK_START, MARK_EXAMINED, MARK_END = 1, 2, 3
+MARK_START, MARK_EXAMINED, MARK_END, MARK_SAMPLE = 1, 2, 3, 4
 
 _LINE = re.compile(r"^\d+@(\d+\.\d+):(\w+) (.*)$")
 _ARGUMENTS = {
