@@ -21,7 +21,8 @@
 //   cannot be had is the one line of the refusal.
 // - An access to a port the map does not reach, or a printer port or
 //   keyboard call that fails, ends the program with one line naming the
-//   option it needs (or the failure). A tty that fails only goes silent.
+//   option it needs (or the failure). A tty that goes away is a dead line
+//   until it comes back (tty_uart.h); the program runs on.
 //
 // Calls:
 //   DriverPorts::open(map, error)  nullptr and one line in `error`

@@ -44,28 +44,29 @@ LineFormat lineFormatOf(uint16_t divisor, uint8_t lcr) {
   return {kUartClockRate / divisor, 5 + (lcr & 0x03), kParity[(lcr >> 3) & 0x07], (lcr & 0x04) ? 2 : 1};
 }
 
+std::string lineFormatText(const LineFormat& format) {
+  // Two stop bits with five data bits are one and a half.
+  const char* stop = format.stopBits == 1 ? "1" : format.dataBits == 5 ? "1.5" : "2";
+  return std::to_string(format.speed) + " " + std::to_string(format.dataBits) + format.parity + stop;
+}
+
 bool encodeLineFormat(termios& line, const LineFormat& format) {
   line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
   line.c_cflag |= characterSize(format.dataBits) | parityFlags(format.parity) | (format.stopBits == 2 ? CSTOPB : 0);
   return cfsetspeed(&line, format.speed) == 0;
 }
 
-bool makeRawLine(int fd) {
+bool setRawLine(int fd, const LineFormat* format) {
   termios line{};
   if (tcgetattr(fd, &line) != 0) return false;
   cfmakeraw(&line);
   line.c_cflag |= CLOCAL | CREAD;
+  line.c_cflag &= ~HUPCL;
   line.c_cc[VMIN] = 1;
   line.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &line) == 0;
-}
-
-bool applyLineFormat(int fd, const LineFormat& format) {
-  termios line{};
-  if (tcgetattr(fd, &line) != 0) return false;
-  bool named = encodeLineFormat(line, format);
-  if (tcsetattr(fd, TCSANOW, &line) != 0) return false;
-  return named || setCustomSpeed(fd, format.speed);
+  if (format == nullptr || encodeLineFormat(line, *format)) return tcsetattr(fd, TCSANOW, &line) == 0;
+  LineFlags flags{line.c_iflag, line.c_oflag, line.c_cflag, line.c_lflag, line.c_cc[VMIN], line.c_cc[VTIME]};
+  return setLineAtCustomSpeed(fd, flags, format->speed);
 }
 
 }  // namespace platform

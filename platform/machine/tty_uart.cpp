@@ -1,14 +1,13 @@
 #include "machine/tty_uart.h"
 
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "machine/device_open.h"
+#include "machine/kernel_tty.h"
 
 namespace platform {
 
@@ -18,33 +17,41 @@ constexpr uint8_t kDataReady = 0x01, kTransmitterEmpty = 0x60;
 constexpr uint8_t kDtr = 0x01, kRts = 0x02, kModemControlBits = 0x1F;
 constexpr uint8_t kNoInterrupt = 0x01, kFifosOn = 0xC0;
 
-// A failure that means the device is gone, not one it does not support.
-bool deviceGone(int problem) { return problem != ENOTTY && problem != EINVAL; }
+std::string wallClockNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[16];
+  localtime_r(&now, &local);
+  return std::strftime(text, sizeof text, "%H:%M:%S", &local) > 0 ? text : "";
+}
 
 }  // namespace
 
 std::unique_ptr<TtyUart> TtyUart::open(const std::string& path, std::string& error) {
-  int fd = openDevice(path, O_RDWR | O_NONBLOCK, error);
-  if (fd < 0) return nullptr;
-  termios probe{};
-  if (tcgetattr(fd, &probe) != 0) {
-    error = deviceError(path, "not a terminal (a serial port such as /dev/ttyS0 or /dev/ttyUSB0 is)");
-  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = deviceError(path, "busy: another program (a terminal program, a modem manager) is using it");
-  } else if (!makeRawLine(fd)) {
-    error = deviceError(path, std::string("cannot set the line: ") + std::strerror(errno));
-  } else {
-    return std::unique_ptr<TtyUart>(new TtyUart(fd));
-  }
-  close(fd);
-  return nullptr;
+  return open(std::make_unique<KernelTty>(path), path, Clock::now, error);
 }
 
-TtyUart::~TtyUart() {
-  if (fd_ >= 0) close(fd_);
+std::unique_ptr<TtyUart> TtyUart::open(std::unique_ptr<TtyDevice> device, std::string path, Now now,
+                                       std::string& error) {
+  std::unique_ptr<TtyUart> uart(new TtyUart(std::move(device), std::move(path), now));
+  if (!uart->device_->open(error)) return nullptr;
+  if (!uart->setUpOpened()) {
+    error = deviceError(uart->path_, std::string("cannot set the line: ") + std::strerror(errno));
+    return nullptr;
+  }
+  return uart;
+}
+
+std::string TtyUart::describe() const {
+  std::string text = unplugged_ ? "unplugged, waiting for " + path_ : path_;
+  if (!unplugged_ && line_) text += " " + lineFormatText(*line_);
+  if (!unplugged_ && !backAt_.empty()) text += ", back at " + backAt_;
+  if (dropped_ > 0) text += ", " + std::to_string(dropped_) + (dropped_ == 1 ? " byte" : " bytes") + " dropped";
+  return text;
 }
 
 uint8_t TtyUart::read(int offset) {
+  if (unplugged_) lookForDevice();
   switch (offset) {
     case 0:
       return divisorLatch() ? dll_ : receive();
@@ -66,23 +73,24 @@ uint8_t TtyUart::read(int offset) {
 }
 
 void TtyUart::write(int offset, uint8_t value) {
+  if (unplugged_) lookForDevice();
   switch (offset) {
     case 0:
       if (!divisorLatch()) return transmit(value);
       dll_ = value;
-      return lineChanged();
+      return;
     case 1:
-      if (!divisorLatch()) {
+      if (divisorLatch())
+        dlm_ = value;
+      else
         ier_ = value & 0x0F;
-        return;
-      }
-      dlm_ = value;
-      return lineChanged();
+      return;
     case 2:
       return fifoControl(value);
     case 3:
       lcr_ = value;
-      return lineChanged();
+      if (!divisorLatch()) latchClosed();
+      return;
     case 4:
       return modemControl(value);
     case 5:
@@ -99,12 +107,11 @@ uint8_t TtyUart::receive() {
 }
 
 void TtyUart::transmit(uint8_t value) {
-  if (silent()) return;
-  ssize_t written;
-  do written = ::write(fd_, &value, 1);
-  while (written < 0 && errno == EINTR);
+  if (unplugged_) return drop();
+  TtyDevice::Outcome sent = device_->write(value);
   // A full output queue loses the byte, as a full transmit FIFO would.
-  if (written < 0 && errno != EAGAIN) goSilent();
+  if (sent != TtyDevice::Outcome::done) drop();
+  stillThere(sent);
 }
 
 bool TtyUart::dataReady() {
@@ -113,31 +120,27 @@ bool TtyUart::dataReady() {
 }
 
 void TtyUart::fillReadAhead() {
-  if (silent()) return;
-  ssize_t got;
-  do got = ::read(fd_, readAhead_.data(), readAhead_.size());
-  while (got < 0 && errno == EINTR);
-  if (got > 0) {
-    next_ = 0;
-    end_ = static_cast<size_t>(got);
-  } else if (got == 0 || errno != EAGAIN) {
-    goSilent();  // hung up, or failing
-  }
+  if (unplugged_) return;
+  size_t got = 0;
+  if (!stillThere(device_->read(readAhead_.data(), readAhead_.size(), got)) || got == 0) return;
+  next_ = 0;
+  end_ = got;
 }
 
 uint8_t TtyUart::lineStatus() {
   uint8_t status = dataReady() ? kDataReady : 0;
   int queued = 0;
-  if (!silent() && ioctl(fd_, TIOCOUTQ, &queued) != 0 && deviceGone(errno)) goSilent();
-  if (silent() || queued == 0) status |= kTransmitterEmpty;
+  if (!unplugged_ && device_->outputQueued(queued) == TtyDevice::Outcome::gone) unplug();
+  if (unplugged_ || queued == 0) status |= kTransmitterEmpty;
   return status;
 }
 
 uint8_t TtyUart::modemStatus() {
   int lines = 0;
-  if (!silent() && ioctl(fd_, TIOCMGET, &lines) != 0) {
-    if (deviceGone(errno)) goSilent();
-    lines = 0;
+  if (!unplugged_) {
+    TtyDevice::Outcome read = device_->modemLines(lines);
+    if (read != TtyDevice::Outcome::done) lines = 0;
+    stillThere(read);
   }
   uint8_t now = static_cast<uint8_t>(((lines & TIOCM_CTS) ? 0x10 : 0) | ((lines & TIOCM_DSR) ? 0x20 : 0) |
                                      ((lines & TIOCM_RNG) ? 0x40 : 0) | ((lines & TIOCM_CD) ? 0x80 : 0));
@@ -150,34 +153,65 @@ uint8_t TtyUart::modemStatus() {
 
 void TtyUart::fifoControl(uint8_t value) {
   fifos_ = value & 0x01;
-  if (!fifos_ || silent()) return;
-  if (value & 0x02) {
-    tcflush(fd_, TCIFLUSH);
-    next_ = end_ = 0;
-  }
-  if (value & 0x04) tcflush(fd_, TCOFLUSH);
+  if (!fifos_) return;
+  if (value & 0x02) next_ = end_ = 0;
+  if (!unplugged_ && (value & 0x06)) stillThere(device_->flush(value & 0x02, value & 0x04));
 }
 
-void TtyUart::lineChanged() {
+void TtyUart::latchClosed() {
   uint16_t divisor = static_cast<uint16_t>(dlm_ << 8 | dll_);
-  if (divisor == 0 || silent()) return;
+  if (divisor == 0) return;
   LineFormat format = lineFormatOf(divisor, lcr_);
-  if (format == applied_) return;
-  if (!applyLineFormat(fd_, format) && deviceGone(errno)) return goSilent();
-  applied_ = format;
+  if (line_ == format) return;
+  line_ = format;
+  ++changes_;
+  if (!unplugged_) stillThere(device_->setLine(&*line_));
 }
 
 void TtyUart::modemControl(uint8_t value) {
   mcr_ = value & kModemControlBits;
-  if (silent()) return;
-  int lines = ((mcr_ & kDtr) ? TIOCM_DTR : 0) | ((mcr_ & kRts) ? TIOCM_RTS : 0);
-  if (ioctl(fd_, TIOCMSET, &lines) != 0 && deviceGone(errno)) goSilent();
+  if (!unplugged_ && (mcr_ & (kDtr | kRts)) != modemLinesSet_) stillThere(setModemLines());
 }
 
-void TtyUart::goSilent() {
-  close(fd_);
-  fd_ = -1;
+TtyDevice::Outcome TtyUart::setModemLines() {
+  modemLinesSet_ = mcr_ & (kDtr | kRts);
+  return device_->setModemLines(mcr_ & kDtr, mcr_ & kRts);
+}
+
+bool TtyUart::setUpOpened() {
+  // The modem lines first: the open has just raised DTR and RTS.
+  if (setModemLines() == TtyDevice::Outcome::gone) return false;
+  return device_->setLine(line_ ? &*line_ : nullptr) == TtyDevice::Outcome::done;
+}
+
+bool TtyUart::stillThere(TtyDevice::Outcome outcome) {
+  if (outcome == TtyDevice::Outcome::gone) unplug();
+  return !unplugged_;
+}
+
+void TtyUart::unplug() {
+  device_->close();
+  unplugged_ = true;
   next_ = end_ = 0;
+  nextLook_ = now_() + kReopenPace;
+  ++changes_;
+}
+
+void TtyUart::lookForDevice() {
+  Clock::time_point now = now_();
+  if (now < nextLook_) return;
+  nextLook_ = now + kReopenPace;
+  std::string error;
+  if (!device_->open(error)) return;
+  if (!setUpOpened()) return device_->close();
+  unplugged_ = false;
+  backAt_ = wallClockNow();
+  ++changes_;
+}
+
+void TtyUart::drop() {
+  ++dropped_;
+  ++changes_;
 }
 
 }  // namespace platform

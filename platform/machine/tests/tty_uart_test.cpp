@@ -15,14 +15,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "machine/kernel_tty.h"
 #include "tty_speed_probe.h"
 
 namespace platform {
 namespace {
 
 constexpr int kRbr = 0, kThr = 0, kDll = 0, kDlm = 1, kIer = 1, kFcr = 2, kLcr = 3, kMcr = 4, kLsr = 5;
+using TimePoint = TtyUart::Clock::time_point;
+
+// The register writes of a port opened at 9600, 8N1, FIFOs reset.
+constexpr std::pair<int, uint8_t> kProgram9600[] = {{kIer, 0x00}, {kLcr, 0x80}, {kDll, 12},   {kDlm, 0x00},
+                                                    {kLcr, 0x03}, {kMcr, 0x00}, {kFcr, 0xC7}};
 
 class TtyUartTest : public testing::Test {
  protected:
@@ -178,7 +185,7 @@ TEST_F(TtyUartTest, ModemControlBitsFiveToSevenReadZeroSoPutCharPaces) {
   EXPECT_EQ(uart_->read(kMcr), 0x1F);
   uart_->write(kMcr, 0x00);
   EXPECT_EQ(uart_->read(kMcr) & 0x20, 0);
-  EXPECT_FALSE(uart_->silent());  // the pseudo-terminal's missing modem lines are no failure
+  EXPECT_FALSE(uart_->unplugged());  // the pseudo-terminal's missing modem lines are no failure
 }
 
 TEST_F(TtyUartTest, DtrAndRtsReachTheModemLines) {
@@ -195,18 +202,61 @@ TEST_F(TtyUartTest, DtrAndRtsReachTheModemLines) {
   EXPECT_EQ(lines & (TIOCM_DTR | TIOCM_RTS), 0);
 }
 
-TEST_F(TtyUartTest, FarEndClosedMakesASilentLine) {
-  program(12);
-  sendFromFarEnd("z");
-  EXPECT_EQ(uart_->read(kRbr), 'z');
-  close(far_);
-  far_ = -1;
-  EXPECT_EQ(uart_->read(kLsr), 0x60);  // nothing received, nothing waiting to go
-  EXPECT_TRUE(uart_->silent());
-  uart_->write(kThr, 'q');
-  program(1);
-  EXPECT_EQ(uart_->read(kLsr), 0x60);
-  EXPECT_EQ(uart_->read(kRbr), 'z');
+TimePoint fakeTime;
+TimePoint fakeNow() { return fakeTime; }
+
+// socat stopped and started again at the same link: the far end closes, a
+// new pseudo-terminal appears where the link points.
+TEST(TtyUartReturn, APseudoTerminalWhoseFarEndClosedComesBackAtItsLink) {
+  char folder[] = "/tmp/tty-uart-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string link = std::string(folder) + "/com";
+  int far = -1, near = -1;
+  ASSERT_EQ(openpty(&far, &near, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(symlink(ttyname(near), link.c_str()), 0);
+  close(near);
+  std::string error;
+  auto uart = TtyUart::open(std::make_unique<KernelTty>(link), link, fakeNow, error);
+  ASSERT_NE(uart, nullptr) << error;
+  for (auto [offset, value] : kProgram9600) uart->write(offset, value);
+  ASSERT_EQ(write(far, "z", 1), 1);
+  pollfd ready{uart->descriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 2000), 1);
+  EXPECT_EQ(uart->read(kRbr), 'z');
+
+  close(far);
+  EXPECT_EQ(uart->read(kLsr), 0x60);  // nothing received, nothing waiting to go
+  EXPECT_TRUE(uart->unplugged());
+  EXPECT_EQ(uart->descriptor(), -1);
+  uart->write(kThr, 'q');
+  EXPECT_EQ(uart->dropped(), 1u);
+  EXPECT_EQ(uart->describe(), "unplugged, waiting for " + link + ", 1 byte dropped");
+
+  ASSERT_EQ(openpty(&far, &near, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(ttyname(near), link.c_str()), 0);
+  EXPECT_EQ(uart->read(kLsr), 0x60);  // not looked for again yet
+  EXPECT_TRUE(uart->unplugged());
+  fakeTime += TtyUart::kReopenPace;
+  EXPECT_EQ(uart->read(kLsr), 0x60);
+  ASSERT_FALSE(uart->unplugged());
+  EXPECT_EQ(testsupport::ttyOutputSpeed(near), 9600u);  // the UART's settings, on the new tty
+  EXPECT_EQ(uart->describe().rfind(link + " 9600 8N1, back at ", 0), 0u) << uart->describe();
+
+  uart->write(kThr, 'k');
+  char got = 0;
+  ready = {far, POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 2000), 1);
+  EXPECT_EQ(read(far, &got, 1), 1);
+  EXPECT_EQ(got, 'k');
+  ASSERT_EQ(write(far, "w", 1), 1);
+  ready = {uart->descriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 2000), 1);
+  EXPECT_EQ(uart->read(kRbr), 'w');
+  uart.reset();
+  close(far);
+  close(near);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(TtyUartTest, ATtyLockedByAnotherProgramIsBusy) {
