@@ -55,7 +55,10 @@ def fetch(cache):
     if not os.path.isdir(tree):
         os.makedirs(cache, exist_ok=True)
         with tempfile.TemporaryDirectory(dir=cache) as work:
-            _run("apt-get", "download", "-q", package, cwd=work)
+            try:
+                _run("apt-get", "download", "-q", package, cwd=work)
+            except RuntimeError as error:
+                raise RuntimeError(f"{error} (old package lists? apt-get update renews them)") from None
             (deb,) = glob.glob(os.path.join(work, "*.deb"))
             unpacked = os.path.join(work, "tree")
             _run("dpkg-deb", "-x", deb, unpacked)
