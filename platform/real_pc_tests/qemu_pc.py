@@ -83,8 +83,9 @@ PCI_SERIAL_SLOT = 5
 PCI_SERIAL_BASE = 0xC010  # as the guest reports it (test_guest_pc)
 PCI_SERIAL_DEVICE = "/dev/ttyS2"  # the 8250 driver's first free line
 PEER_LINES = ("peer", "usb", "pci")
-# The adapter as QEMU's device_add and -device name it.
+# The adapter as QEMU's device_add names it, and as -device does.
 ADAPTER = {"driver": "usb-serial", "id": "adapter", "chardev": "usb", "bus": "xhci.0"}
+ADAPTER_OPTION = ",".join([ADAPTER["driver"]] + [f"{k}={v}" for k, v in ADAPTER.items() if k != "driver"])
 TERM = "xterm"
 COLUMNS, ROWS = 80, 25
 DEADLINE = 60.0  # seconds; generous, since parallel boots share the host
@@ -167,8 +168,7 @@ class GuestPc:
         if usb_serial:
             command += ["-device", "qemu-xhci,id=xhci",
                         "-chardev", f"socket,id=usb,path={listeners['usb'][1]}",
-                        "-device", ",".join([ADAPTER["driver"]] + [f"{k}={v}" for k, v in ADAPTER.items()
-                                                                   if k != "driver"]),
+                        "-device", ADAPTER_OPTION,
                         "-chardev", f"socket,id=monitor,path={listeners['monitor'][1]}",
                         "-mon", "chardev=monitor,mode=control"]
         if pci_serial:
@@ -344,7 +344,7 @@ class GuestPc:
     def unplug(self):
         """Takes the USB-serial adapter away, as a user pulls it out."""
         self._command("device_del", id=ADAPTER["id"])
-        while not any(e["event"] == "DEVICE_DELETED" and e.get("data", {}).get("device") == ADAPTER["id"]
+        while not any(e.get("event") == "DEVICE_DELETED" and e.get("data", {}).get("device") == ADAPTER["id"]
                       for e in self._monitor_events):
             self._monitor_events.append(json.loads(self._monitor.readline()))
         self._monitor_events.clear()

@@ -10,6 +10,8 @@ from test_comchat import EXIT_PROMPT, SPEEDS, dialogue
 from test_comwatch import LINK_LOST
 
 ON_THE_ADAPTER = f"--com1 {USB_SERIAL_DEVICE} comchat"
+# Not the kernel's default of 9600: after a replug, only the machine sets it.
+REPLUG_SPEED = 19200
 
 
 def adapter_events(pc, run, name):
@@ -46,21 +48,21 @@ class UsbSerialTest(unittest.TestCase):
 
     def replugged(self, pc, while_away):
         """Unplugs the adapter, types a key meanwhile (dropped), plugs it
-        back and waits until the machine has set the 9600 again."""
+        back and waits until the machine has set the program's speed again."""
         pc.unplug()
         pc.type("-")
         while_away(pc)
         plugged_at = len(pc.trace())
         pc.plug()
         pc.wait_for(lambda: [e for e in pc.trace()[plugged_at:]
-                             if e.name == "usb_serial_set_baud" and abs(e.baudrate - 9600) < 50],
-                    "the adapter reopened at 9600")
+                             if e.name == "usb_serial_set_baud" and abs(e.baudrate - REPLUG_SPEED) < 100],
+                    f"the adapter reopened at {REPLUG_SPEED}")
 
     def run_across_a_replug(self, program, while_away=lambda pc: None, before_leaving=lambda pc: None):
         with GuestPc(["pcrun"], args=f"--com1 {USB_SERIAL_DEVICE} {program}", usb_serial=True) as pc:
             pc.answer_nul = True
-            type_on(pc, dialogue(1))
-            pc.wait_screen("COM1 speed 9600")
+            type_on(pc, dialogue(1, REPLUG_SPEED))
+            pc.wait_screen(f"COM1 speed {REPLUG_SPEED}")
             pc.wait_for(lambda: adapter_events(pc, 0, "usb_serial_set_baud"), "the program's speed")
             self.assert_both_ways(pc, b"before", b"ab")
             self.replugged(pc, while_away)
