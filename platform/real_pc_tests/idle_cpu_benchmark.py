@@ -26,6 +26,10 @@ SETTLE = 0.5   # seconds after the set-up before the window opens
 TICKS = 100    # the guest's USER_HZ: stat's times are in hundredths of a second
 
 
+# The harness is imported once QEMU is known to be there, with the tests'
+# other packages (pyte).
+
+
 def prepare(build):
     """The environment GuestPc needs, with the kernel and the initramfs of build."""
     import debian_kernel
@@ -80,7 +84,6 @@ def main():
         print("idle processor share in the QEMU PC: skipped, no qemu-system-x86_64 "
               "(.ci/install-deps --tests installs it)")
         return
-    sys.path.insert(0, HERE)
     prepare(build)
     for program in PROGRAMS:
         share, seconds = idle_share(program)
