@@ -47,8 +47,10 @@ once the devices are open.
                the UART at 3f8, 2f8, 3e8 or 2e8 over a tty (/dev/ttyS0,
                /dev/ttyUSB0, a pseudo-terminal): divisor to speed, line
                control to data bits, parity and stop bits, DTR and RTS to the
-               modem lines; the BIOS COM table lists these slots only (the
-               user needs the tty's group, dialout for serial ports)
+               modem lines; a device that goes away is a dead line until it
+               is back at DEVICE, then reopened with the UART's settings; the
+               BIOS COM table lists these slots only (the user needs the
+               tty's group, dialout for serial ports)
   --keyboard /dev/ttyN
                bytes written to 0x60 as the console's keyboard calls: F3 and
                its argument set the typematic delay and rate, ED and its

@@ -18,6 +18,11 @@ SocatPair::SocatPair() {
   char folder[] = "/tmp/socat-pair-XXXXXX";
   if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = folder;
+  start();
+}
+
+void SocatPair::start() {
+  if (pid_ > 0) return;
   std::string a = "pty,raw,echo=0,link=" + end(0), b = "pty,raw,echo=0,link=" + end(1);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");

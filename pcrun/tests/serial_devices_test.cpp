@@ -3,7 +3,11 @@
 // and against each other, with tmux as the users' terminals.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "bench_harness.h"
 #include "port_dialogue_keys.h"
@@ -28,6 +32,45 @@ std::string sttySpeed(const std::string& device) {
   return text;
 }
 
+// Waits until a process other than socat (which keeps both ends open
+// itself) holds the tty that `link` points to open, as a program does once
+// it has found its device back; false after 5 s.
+bool openedByAProgram(const std::string& link) {
+  namespace fs = std::filesystem;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    std::error_code failed;
+    fs::path tty = fs::canonical(link, failed);
+    for (const auto& process : fs::directory_iterator("/proc", failed)) {
+      std::ifstream comm(process.path() / "comm");
+      std::string name;
+      if (!std::getline(comm, name) || name == "socat") continue;
+      for (const auto& fd : fs::directory_iterator(process.path() / "fd", failed))
+        if (!failed && fs::read_symlink(fd.path(), failed) == tty) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// picocom and comchat each type a line that the other then shows.
+void talkBothWays(TmuxSession& picocom, TmuxSession& comchat, const std::string& fromPicocom,
+                  const std::string& toPicocom) {
+  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
+  picocom.sendText(fromPicocom);
+  EXPECT_TRUE(comchat.waitFor(fromPicocom)) << comchat.capture();
+  comchat.sendText(toPicocom);
+  EXPECT_TRUE(picocom.waitFor(toPicocom)) << picocom.capture();
+}
+
+// Esc, then a key at the closing question: the terminal ends with status 0.
+void leave(TmuxSession& terminal) {
+  terminal.sendKeys("Escape");
+  ASSERT_TRUE(terminal.waitFor("Для выхода нажмите любую клавишу")) << terminal.capture();
+  terminal.sendText("x");
+  EXPECT_EQ(terminal.waitForEnd(), 0);
+}
+
 class SerialDevices : public testing::Test {
  protected:
   void SetUp() override {
@@ -45,22 +88,44 @@ TEST_F(SerialDevices, ComchatAndPicocomTalkAtTheSpeedTheDivisorSets) {
   EXPECT_EQ(sttySpeed(cable.end(0)), "9600");
 
   TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
-  ASSERT_TRUE(picocom.waitFor("Terminal ready")) << picocom.capture();
-  picocom.sendText("from picocom");
-  EXPECT_TRUE(comchat.waitFor("from picocom")) << comchat.capture();
-  comchat.sendText("to picocom");
-  EXPECT_TRUE(picocom.waitFor("to picocom")) << picocom.capture();
-
-  comchat.sendKeys("Escape");
-  ASSERT_TRUE(comchat.waitFor("Для выхода нажмите любую клавишу")) << comchat.capture();
-  comchat.sendText("x");
-  EXPECT_EQ(comchat.waitForEnd(), 0);
+  talkBothWays(picocom, comchat, "from picocom", "to picocom");
+  leave(comchat);
   std::string last = comchat.capture();
   EXPECT_NE(last.find("COM1 speed 9600"), std::string::npos) << last;
   EXPECT_NE(last.find("from picocom"), std::string::npos) << last;
 }
 
-TEST_F(SerialDevices, TwoComwatchReportTheLinePulledOnceEach) {
+// socat stopped and started again at the same links: the cable pulled out
+// of two adapters and plugged back, under a running comchat.
+TEST_F(SerialDevices, ComchatCarriesTheLineAgainWhenItsDeviceIsBackAtItsPath) {
+  SocatPair cable;
+  TmuxSession comchat(pcrunOn(cable.end(0), "comchat"), 80, 25);
+  choosePort(comchat, "5");
+  ASSERT_TRUE(comchat.waitFor("COM1 speed 9600")) << comchat.capture();
+  {
+    TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
+    talkBothWays(picocom, comchat, "first picocom", "to the first");
+  }
+
+  cable.stop();
+  comchat.sendText("lost");  // typed on a dead line: dropped, not kept for later
+  EXPECT_TRUE(comchat.waitFor("lost")) << comchat.capture();
+  cable.start();
+  TmuxSession picocom("picocom -b 9600 " + cable.end(1), 80, 25);
+  talkBothWays(picocom, comchat, "second picocom", "to the second");
+  EXPECT_EQ(sttySpeed(cable.end(0)), "9600");  // the UART's speed on the new tty
+  EXPECT_EQ(picocom.capture().find("lost"), std::string::npos) << picocom.capture();
+  leave(comchat);
+}
+
+size_t outagesShown(TmuxSession& side) {
+  std::string screen = side.capture();
+  size_t count = 0;
+  for (size_t at = screen.find("Обрыв!!!"); at != std::string::npos; at = screen.find("Обрыв!!!", at + 1)) ++count;
+  return count;
+}
+
+TEST_F(SerialDevices, TwoComwatchReportEachOutageOnceAndCarryOnWhenTheLineIsBack) {
   SocatPair cable;
   TmuxSession left(pcrunOn(cable.end(0), "comwatch"), 80, 25);
   TmuxSession right(pcrunOn(cable.end(1), "comwatch"), 80, 25);
@@ -71,20 +136,33 @@ TEST_F(SerialDevices, TwoComwatchReportTheLinePulledOnceEach) {
 
   // Both probing, both answering: a few seconds, many outage times over.
   EXPECT_FALSE(left.waitFor("Обрыв!!!")) << left.capture();
-  EXPECT_EQ(right.capture().find("Обрыв!!!"), std::string::npos) << right.capture();
+  EXPECT_EQ(outagesShown(right), 0u) << right.capture();
 
   cable.stop();
   EXPECT_TRUE(left.waitFor("Обрыв!!!")) << left.capture();
   EXPECT_TRUE(right.waitFor("Обрыв!!!")) << right.capture();
   left.waitFor("never shown");  // five seconds more of silence
+  EXPECT_EQ(outagesShown(left), 1u) << left.capture();
+  EXPECT_EQ(outagesShown(right), 1u) << right.capture();
+
+  // Back: both reopen their ends, the probes are answered again, and typed
+  // bytes get through.
+  cable.start();
+  ASSERT_TRUE(openedByAProgram(cable.end(0)));
+  ASSERT_TRUE(openedByAProgram(cable.end(1)));
+  left.sendText("left again");
+  EXPECT_TRUE(right.waitFor("left again")) << right.capture();
+  right.sendText("right again");
+  EXPECT_TRUE(left.waitFor("right again")) << left.capture();
+  EXPECT_EQ(outagesShown(left), 1u) << left.capture();
+  EXPECT_EQ(outagesShown(right), 1u) << right.capture();
+
+  // A second outage is a second message.
+  cable.stop();
   for (TmuxSession* side : {&left, &right}) {
-    std::string screen = side->capture();
-    size_t first = screen.find("Обрыв!!!");
-    EXPECT_EQ(screen.find("Обрыв!!!", first + 1), std::string::npos) << screen;
-    side->sendKeys("Escape");
-    EXPECT_TRUE(side->waitFor("Для выхода нажмите любую клавишу")) << side->capture();
-    side->sendText("x");
-    EXPECT_EQ(side->waitForEnd(), 0);  // still running until asked to end
+    for (int waits = 0; waits < 3 && outagesShown(*side) < 2; ++waits) side->waitFor("never shown");
+    EXPECT_EQ(outagesShown(*side), 2u) << side->capture();
+    leave(*side);  // still running until asked to end
   }
 }
 

@@ -130,7 +130,7 @@ void TtyUart::fillReadAhead() {
 uint8_t TtyUart::lineStatus() {
   uint8_t status = dataReady() ? kDataReady : 0;
   int queued = 0;
-  if (!unplugged_ && device_->outputQueued(queued) == TtyDevice::Outcome::gone) unplug();
+  if (!unplugged_) stillThere(device_->outputQueued(queued));
   if (unplugged_ || queued == 0) status |= kTransmitterEmpty;
   return status;
 }
@@ -192,7 +192,6 @@ bool TtyUart::stillThere(TtyDevice::Outcome outcome) {
 void TtyUart::unplug() {
   device_->close();
   unplugged_ = true;
-  next_ = end_ = 0;
   nextLook_ = now_() + kReopenPace;
   ++changes_;
 }

@@ -41,12 +41,13 @@
 //   buffer until then, so none is lost between polls.
 // - A device that goes away (a USB adapter pulled, a pseudo-terminal's far
 //   end closed: a call that fails with EIO, ENODEV or ENXIO, or a hang-up)
-//   is a dead line, as with the cable pulled: no data ready, transmitter
-//   empty, bytes written dropped and counted. Its descriptor is closed at
-//   once, so the kernel can give a returning adapter the same name. From
-//   then on a register access tries the path again, at most once every
-//   kReopenPace, and the first open that succeeds carries the line again
-//   with the UART's settings of that moment.
+//   is a dead line, as with the cable pulled: nothing more received (what
+//   the read-ahead holds is still read, as a FIFO's bytes would be),
+//   transmitter empty, bytes written dropped and counted. Its descriptor is
+//   closed at once, so the kernel can give a returning adapter the same
+//   name. From then on a register access tries the path again, at most
+//   once every kReopenPace, and the first open that succeeds carries the
+//   line again with the UART's settings of that moment.
 //
 // Calls:
 //   TtyUart::open(path, error)  opens the tty (kernel_tty.h) and sets its

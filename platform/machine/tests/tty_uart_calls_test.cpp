@@ -145,21 +145,23 @@ TEST_F(TtyUartCalls, ModemControlReachesTheDeviceOnlyWhenDtrOrRtsChange) {
 
 TEST_F(TtyUartCalls, AnUnpluggedDeviceIsADeadLineThatComesBackWithTheUartsSettingsOfThatMoment) {
   writes({{kLcr, 0x80}, {kDll, 12}, {kDlm, 0x00}, {kLcr, 0x03}, {kMcr, 0x01}, {kFcr, 0xC7}});
-  device_.input = "a";
+  device_.input = "ab";
   EXPECT_EQ(uart_->read(kLsr), 0x61);
   EXPECT_EQ(uart_->read(kRbr), 'a');
   newCalls();
 
   pull();
-  EXPECT_EQ(uart_->read(kLsr), 0x60);  // no data, the transmitter empty
+  EXPECT_EQ(uart_->read(kLsr), 0x61);  // found gone by the output queue's size
   EXPECT_TRUE(uart_->unplugged());
-  EXPECT_EQ(uart_->read(kRbr), 'a');
+  EXPECT_EQ(uart_->read(kRbr), 'b');   // taken before it went, so still read
+  EXPECT_EQ(uart_->read(kLsr), 0x60);  // then no data, the transmitter empty
+  EXPECT_EQ(uart_->read(kRbr), 'b');
   writes({{kThr, 'x'}, {kThr, 'y'}});
   EXPECT_EQ(uart_->dropped(), 2u);
   EXPECT_EQ(uart_->describe(), "unplugged, waiting for /dev/ttyUSB0, 2 bytes dropped");
   // Set while away: applied as it comes back.
   writes({{kLcr, 0x80}, {kDll, 1}, {kLcr, 0x03}, {kMcr, 0x03}});
-  EXPECT_EQ(newCalls(), (Calls{"read", "close"}));
+  EXPECT_EQ(newCalls(), Calls{"close"});
 
   // Looked for once every pace, from the moment it went.
   fakeTime += TtyUart::kReopenPace - std::chrono::milliseconds(1);

@@ -27,9 +27,12 @@ namespace {
 constexpr int kRbr = 0, kThr = 0, kDll = 0, kDlm = 1, kIer = 1, kFcr = 2, kLcr = 3, kMcr = 4, kLsr = 5;
 using TimePoint = TtyUart::Clock::time_point;
 
-// The register writes of a port opened at 9600, 8N1, FIFOs reset.
-constexpr std::pair<int, uint8_t> kProgram9600[] = {{kIer, 0x00}, {kLcr, 0x80}, {kDll, 12},   {kDlm, 0x00},
-                                                    {kLcr, 0x03}, {kMcr, 0x00}, {kFcr, 0xC7}};
+// The register writes of a port opened with `divisor`, 8N1, FIFOs reset.
+void programPort(TtyUart& uart, uint8_t divisor) {
+  const std::pair<int, uint8_t> writes[] = {{kIer, 0x00}, {kLcr, 0x80}, {kDll, divisor}, {kDlm, 0x00},
+                                            {kLcr, 0x03}, {kMcr, 0x00}, {kFcr, 0xC7}};
+  for (auto [offset, value] : writes) uart.write(offset, value);
+}
 
 class TtyUartTest : public testing::Test {
  protected:
@@ -46,12 +49,7 @@ class TtyUartTest : public testing::Test {
     close(near_);
   }
 
-  // The register writes of a port opened with `divisor`, 8N1, FIFOs reset.
-  void program(uint8_t divisor) {
-    const std::pair<int, uint8_t> writes[] = {{kIer, 0x00}, {kLcr, 0x80}, {kDll, divisor}, {kDlm, 0x00},
-                                              {kLcr, 0x03}, {kMcr, 0x00}, {kFcr, 0xC7}};
-    for (auto [offset, value] : writes) uart_->write(offset, value);
-  }
+  void program(uint8_t divisor) { programPort(*uart_, divisor); }
 
   // Sends from the far end and waits until the bytes have reached the
   // terminal end's input.
@@ -218,7 +216,7 @@ TEST(TtyUartReturn, APseudoTerminalWhoseFarEndClosedComesBackAtItsLink) {
   std::string error;
   auto uart = TtyUart::open(std::make_unique<KernelTty>(link), link, fakeNow, error);
   ASSERT_NE(uart, nullptr) << error;
-  for (auto [offset, value] : kProgram9600) uart->write(offset, value);
+  programPort(*uart, 12);
   ASSERT_EQ(write(far, "z", 1), 1);
   pollfd ready{uart->descriptor(), POLLIN, 0};
   ASSERT_EQ(poll(&ready, 1, 2000), 1);
