@@ -62,11 +62,13 @@ def fetch(cache):
             (deb,) = glob.glob(os.path.join(work, "*.deb"))
             unpacked = os.path.join(work, "tree")
             _run("dpkg-deb", "-x", deb, unpacked)
-            os.rename(unpacked, tree)
+            try:
+                os.rename(unpacked, tree)
+            except OSError:
+                if not os.path.isdir(tree):  # else a run beside this one unpacked it first
+                    raise
     link = os.path.join(cache, "current")
-    partial = link + ".part"
-    if os.path.lexists(partial):
-        os.remove(partial)
+    partial = f"{link}.{os.getpid()}"
     os.symlink(package, partial)
     os.replace(partial, link)
     for old in glob.glob(os.path.join(cache, "linux-image-*")):
