@@ -5,10 +5,10 @@ namespace bench::testing {
 BusRecorder::BusRecorder(VcdWriter& vcd, Eeprom93C46& chip)
     : vcd_(vcd),
       chip_(chip),
-      cs_(vcd.declare("cs", false, "eeprom")),
-      sk_(vcd.declare("sk", false, "eeprom")),
-      di_(vcd.declare("di", false, "eeprom")),
-      do_(vcd.declare("do", chip.doHigh(0), "eeprom")) {}
+      cs_(vcd.declare("CS", false, "eeprom")),
+      sk_(vcd.declare("SK", false, "eeprom")),
+      di_(vcd.declare("DI", false, "eeprom")),
+      do_(vcd.declare("DO", chip.doHigh(0), "eeprom")) {}
 
 void BusRecorder::recordDoUpTo(Time t) {
   for (Time next = chip_.nextDoChange(lastWrite_); next <= t; next = chip_.nextDoChange(next))

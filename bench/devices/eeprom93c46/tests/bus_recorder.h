@@ -1,7 +1,8 @@
 #pragma once
 // Passes data register writes on to a 93C46 and records its four lines in a
-// VCD: CS, SK and DI as written, DO as the status input sees it, including
-// the changes it makes on its own between writes (the end of a busy).
+// VCD, named as the bench names them: CS, SK and DI as written, DO as the
+// status input sees it, including the changes it makes on its own between
+// writes (the end of a busy).
 #include <cstdint>
 
 #include "devices/eeprom93c46/eeprom93c46.h"
