@@ -41,7 +41,8 @@ _ARGUMENTS = {
     "memory_region_ops_write": re.compile(
         r"addr (?P<addr>0x[0-9a-f]+) value (?P<value>0x[0-9a-f]+) size (?P<size>\d+) name '(?P<region>[^']*)'"),
     "usb_serial_reset": re.compile(r""),
-    "usb_serial_handle_control": re.compile(r"got control (?P<request>0x[0-9a-f]+), value (?P<value>0x[0-9a-f]+)"),
+    "usb_serial_handle_control": re.compile(
+        r"got control (?P<request>0x[0-9a-f]+), value (?P<value>0x[0-9a-f]+)"),
     "usb_serial_set_baud": re.compile(r"baud rate (?P<baudrate>\d+)"),
     "usb_serial_set_data": re.compile(
         r"parity (?P<parity>.), data bits (?P<data>\d+), stop bits (?P<stop>\d+)"),

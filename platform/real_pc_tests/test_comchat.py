@@ -20,6 +20,10 @@ def uart_setup(base, divisor=12):
 
 SETUP_9600 = uart_setup(COM2_BASE)
 EXIT_PROMPT = "Для выхода нажмите любую клавишу..."
+# Through a tty: the UART's receive reset, just after the speed, empties the
+# tty's input; a far end that waits this long after the speed is seen sends
+# past it.
+PAST_THE_RECEIVE_RESET = 0.5
 
 # The speed menu's choices, 1 to 9.
 SPEEDS = [115200, 57600, 38400, 19200, 9600, 7200, 4800, 3600, 2400]

@@ -7,7 +7,8 @@ import unittest
 import qemu_trace
 from key_script import type_on
 from qemu_pc import PCI_SERIAL_BASE, PCI_SERIAL_DEVICE, GuestPc
-from test_comchat import dialogue, send_and_leave, uart_setup, uart_writes, wait_uart_set_up
+from test_comchat import (PAST_THE_RECEIVE_RESET, dialogue, send_and_leave, uart_setup, uart_writes,
+                          wait_uart_set_up)
 
 MCR = PCI_SERIAL_BASE + 4
 DTR, RTS = 0x01, 0x02
@@ -40,7 +41,7 @@ class PciSerialTest(unittest.TestCase):
             pc.wait_screen("COM1 speed 9600")
             pc.wait_for(lambda: any(e.name == "serial_update_parameters" and e.baudrate == 9600
                                     for e in pc.run_events()), "the driver's 9600 on the card")
-            time.sleep(0.5)  # past the program's receive reset, which empties the tty's input
+            time.sleep(PAST_THE_RECEIVE_RESET)
             end = greeted_and_left(pc)
         self.assertEqual(qemu_trace.uart_transmitted(pc.run_events(), PCI_SERIAL_BASE), b"abc")
         writes = uart_writes(pc, PCI_SERIAL_BASE)

@@ -2,11 +2,12 @@
 chip), the guest's /dev/ttyUSB0: the line settings the adapter decoded
 from the driver's control requests, as QEMU's trace shows them, and the
 line across an unplug and a replug through QEMU's monitor."""
+import time
 import unittest
 
 from key_script import type_on
 from qemu_pc import USB_SERIAL_DEVICE, GuestPc
-from test_comchat import EXIT_PROMPT, SPEEDS, dialogue
+from test_comchat import EXIT_PROMPT, PAST_THE_RECEIVE_RESET, SPEEDS, dialogue
 from test_comwatch import LINK_LOST
 
 ON_THE_ADAPTER = f"--com1 {USB_SERIAL_DEVICE} comchat"
@@ -16,6 +17,10 @@ REPLUG_SPEED = 19200
 
 def adapter_events(pc, run, name):
     return [e for e in pc.run_events(run) if e.name == name]
+
+
+def at_replug_speed(events):
+    return [e for e in events if e.name == "usb_serial_set_baud" and abs(e.baudrate - REPLUG_SPEED) < 100]
 
 
 class UsbSerialTest(unittest.TestCase):
@@ -54,16 +59,17 @@ class UsbSerialTest(unittest.TestCase):
         while_away(pc)
         plugged_at = len(pc.trace())
         pc.plug()
-        pc.wait_for(lambda: [e for e in pc.trace()[plugged_at:]
-                             if e.name == "usb_serial_set_baud" and abs(e.baudrate - REPLUG_SPEED) < 100],
+        pc.wait_for(lambda: at_replug_speed(pc.trace()[plugged_at:]),
                     f"the adapter reopened at {REPLUG_SPEED}")
+        time.sleep(PAST_THE_RECEIVE_RESET)  # the reopened tty's input may be emptied too
 
     def run_across_a_replug(self, program, while_away=lambda pc: None, before_leaving=lambda pc: None):
         with GuestPc(["pcrun"], args=f"--com1 {USB_SERIAL_DEVICE} {program}", usb_serial=True) as pc:
             pc.answer_nul = True
             type_on(pc, dialogue(1, REPLUG_SPEED))
             pc.wait_screen(f"COM1 speed {REPLUG_SPEED}")
-            pc.wait_for(lambda: adapter_events(pc, 0, "usb_serial_set_baud"), "the program's speed")
+            pc.wait_for(lambda: at_replug_speed(pc.run_events()), "the program's speed")
+            time.sleep(PAST_THE_RECEIVE_RESET)
             self.assert_both_ways(pc, b"before", b"ab")
             self.replugged(pc, while_away)
             self.assert_both_ways(pc, b"after", b"cd")
@@ -88,8 +94,10 @@ class UsbSerialTest(unittest.TestCase):
             pc.wait_for(lambda: pc.peer_bytes("usb").count(0) >= probes + 25, "probes after the replug")
             self.assertEqual(messages(pc), 1, pc.screen())
 
-        self.run_across_a_replug("comwatch", while_away=lambda pc: pc.wait_for(lambda: messages(pc), LINK_LOST),
-                                 before_leaving=probes_answered_again)
+        def message_shown(pc):
+            pc.wait_for(lambda: messages(pc), LINK_LOST)
+
+        self.run_across_a_replug("comwatch", while_away=message_shown, before_leaving=probes_answered_again)
 
 
 def without_nuls(data):
