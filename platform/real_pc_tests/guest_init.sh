@@ -14,12 +14,19 @@
 #   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
 #   pcsuite_modules   kernel modules to load first, comma separated, in
 #                     load order (optional)
+#   pcsuite_wait      device files to wait for before the programs start,
+#                     comma separated (optional; a USB device comes a
+#                     moment after its driver is loaded)
 #   pcsuite_mode      run (default); examine: also reports the process's
 #                     identity, capabilities and no-new-privileges flag;
+#                     cpu: also samples the process's processor time each
+#                     second (a mark each), reported once it has ended;
 #                     probe: checks the guest PC itself instead (BIOS COM
-#                     table, a line on the screen, a line typed)
+#                     table, the serial ports' I/O bases, a line on the
+#                     screen, a line typed)
 STATUS_PORT=233  # 0xe9
 MARK_PORT=736    # 0x2e0
+MARK_SAMPLE=4
 tty=/dev/ttyS0
 
 out_byte() {  # out_byte PORT VALUE: one write to an I/O port
@@ -49,8 +56,36 @@ load_modules() {  # the modules named, from the initramfs's module tree
   done
 }
 
+wait_devices() {  # the files named, each for at most 10 s
+  for device in $(echo "$pcsuite_wait" | tr , ' '); do
+    tries=0
+    while [ ! -e "$device" ] && [ $tries -lt 100 ]; do
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+    [ -e "$device" ] || report "no $device"
+  done
+}
+
+sample() {  # sample PID: "cpu UPTIME TICKS" each second while it runs, then reports them
+  samples=""
+  while [ -e "/proc/$1/stat" ]; do
+    read -r uptime _ </proc/uptime
+    # shellcheck disable=SC2046 # the fields of stat, split at blanks
+    set -- "$1" $(cat "/proc/$1/stat" 2>/dev/null)
+    [ $# -gt 16 ] || break
+    out_byte $MARK_PORT $MARK_SAMPLE
+    samples="$samples cpu_${uptime%.*}${uptime#*.}_$((${15} + ${16}))"
+    sleep 1
+  done
+  for entry in $samples; do report "$(echo "$entry" | tr _ ' ')"; done
+}
+
 probe() {
   report "bios $(dd if=/dev/mem bs=1 skip=1024 count=8 2>/dev/null | od -An -tx2)"
+  for line in /sys/class/tty/ttyS*; do
+    [ "$(cat "$line/type")" = 0 ] || report "serial ${line##*/} $(cat "$line/port")"
+  done
   out_byte $MARK_PORT 1
   printf 'Проба экрана\r\n' >$tty
   read -r line <$tty
@@ -76,6 +111,15 @@ session() {  # session COMMAND...: runs it on the console, reports how it ended
     pid=$!
     examine $pid
     wait $pid
+  elif [ "$pcsuite_mode" = cpu ]; then
+    "$@" <$tty &
+    pid=$!
+    sample $pid &
+    sampler=$!
+    wait $pid
+    status=$?
+    wait $sampler
+    (exit $status)
   else
     "$@"
   fi
@@ -100,6 +144,7 @@ mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
 load_modules
+wait_devices
 mkdir -p /etc
 echo 'root:x:0:0::/:/bin/sh
 nobody:x:65534:65534::/:/bin/sh' >/etc/passwd

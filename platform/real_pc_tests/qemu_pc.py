@@ -10,18 +10,27 @@ Principles of operation:
   - The init's reports (how a program ended, what its process looked like)
     arrive on QEMU's debug console, a third socket; its marks on an unused
     port show in the trace where each program starts and ends.
+  - On request the PC also has a USB-serial adapter (an FTDI chip on an xHCI
+    controller, the guest's /dev/ttyUSB0) and a PCI serial card (a 16550 on
+    its own I/O base, the guest's /dev/ttyS2), each line a socket of its
+    own; QEMU's monitor (QMP, a socket) unplugs and plugs the adapter.
   - QEMU writes the models' trace events to trace.log in the run's folder,
     with wall-clock timestamps.
   - Every wait has a deadline and fails with the screen and the reports.
 
-  GuestPc(programs, user=, mode=, args=, drivers=, kernel_keyboard=)
+  GuestPc(programs, user=, mode=, args=, drivers=, kernel_keyboard=,
+          usb_serial=, pci_serial=, records=)
                                    a PC that runs the programs at boot; a
                                    context manager that stops it at the end;
                                    drivers: the printer port's modules
-                                   (DRIVER_MODULES) loaded first, for
+                                   (PRINTER_MODULES) loaded first, for
                                    /dev/parport0; kernel_keyboard: the kernel's
                                    i8042 driver left on, for the console's
-                                   keyboard calls
+                                   keyboard calls; usb_serial: the adapter and
+                                   its modules (USB_SERIAL_MODULES), the
+                                   programs started once /dev/ttyUSB0 is
+                                   there; pci_serial: the PCI card;
+                                   records: the folder of its records
   screen()                         the console as the terminal shows it
   screen_left()                    after the end: the rows the program left on
                                    the terminal, as a user sees them above the
@@ -29,14 +38,20 @@ Principles of operation:
   console_text()                   everything the console received, as text
   wait_screen(text) / wait_for(f)  waits for text on the screen or a condition
   type(keys)                       keys typed on the console (str or bytes)
-  peer_send(data), peer_bytes()    the other end of COM2
-  answer_nul                       while true, every NUL from COM2 is answered
+  peer_send(data, line=), peer_bytes(line=)
+                                   the other end of a line: COM2 ("peer"), the
+                                   adapter ("usb") or the PCI card ("pci")
+  answer_nul                       while true, every NUL from a line is answered
+  forward                          when set, a function that takes every
+                                   chunk from COM2 (two PCs joined)
+  unplug(), plug()                 the adapter taken away and plugged back
   wait_report(prefix)              waits for a report line of the init
   wait_end()                       waits for the end of the next program
   stop(), trace()                  ends the PC; its trace events
   run_events(n)                    the trace events of the n-th program run (from
                                    0), so far; none before it starts
 """
+import json
 import os
 import selectors
 import shutil
@@ -48,6 +63,7 @@ import time
 from dataclasses import dataclass
 
 import qemu_trace
+from debian_kernel import Kernel
 from xterm_screen import XtermScreen
 
 # loglevel=1 keeps the kernel's own messages (a slow host brings timer
@@ -56,8 +72,20 @@ KERNEL_ARGS = "console=ttyS0,115200 panic=-1 quiet loglevel=1"
 # The kernel's i8042 driver would take the keyboard's answers from programs
 # that write the controller themselves.
 WITHOUT_KERNEL_KEYBOARD = "initcall_blacklist=i8042_init"
-# The printer port through ppdev, in load order: each after what it depends on.
-DRIVER_MODULES = ["parport", "parport_pc", "ppdev"]
+# Kernel modules in load order, each after what it depends on: the printer
+# port through ppdev, and the USB-serial adapter's host controller and driver.
+PRINTER_MODULES = ["parport", "parport_pc", "ppdev"]
+USB_SERIAL_MODULES = ["usb-common", "usbcore", "xhci-hcd", "xhci-pci", "usbserial", "ftdi_sio"]
+GUEST_MODULES = PRINTER_MODULES + USB_SERIAL_MODULES
+USB_SERIAL_DEVICE = "/dev/ttyUSB0"
+# The PCI card's slot, which fixes the I/O base the firmware gives it.
+PCI_SERIAL_SLOT = 5
+PCI_SERIAL_BASE = 0xC010  # as the guest reports it (test_guest_pc)
+PCI_SERIAL_DEVICE = "/dev/ttyS2"  # the 8250 driver's first free line
+PEER_LINES = ("peer", "usb", "pci")
+# The adapter as QEMU's device_add names it, and as -device does.
+ADAPTER = {"driver": "usb-serial", "id": "adapter", "chardev": "usb", "bus": "xhci.0"}
+ADAPTER_OPTION = ",".join([ADAPTER["driver"]] + [f"{k}={v}" for k, v in ADAPTER.items() if k != "driver"])
 TERM = "xterm"
 COLUMNS, ROWS = 80, 25
 DEADLINE = 60.0  # seconds; generous, since parallel boots share the host
@@ -79,8 +107,8 @@ class End:
 
 class GuestPc:
     def __init__(self, programs, user="root", mode="run", args="", drivers=False,
-                 kernel_keyboard=False):
-        self.records = os.path.join(os.getcwd(), "records")  # kept for a look after the run
+                 kernel_keyboard=False, usb_serial=False, pci_serial=False, records="records"):
+        self.records = os.path.join(os.getcwd(), records)  # kept for a look after the run
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
         self._sockets_dir = tempfile.mkdtemp(prefix="qemu-pc-")
@@ -88,16 +116,21 @@ class GuestPc:
         self._screen = XtermScreen(COLUMNS, ROWS)
         self._console_log = open(os.path.join(self.records, "console.raw"), "wb")
         self._console_bytes = bytearray()
-        self._peer_received = []  # (host time, byte)
+        self._peer_received = {line: [] for line in PEER_LINES}  # (host time, byte)
         self._reports = []
         self._report_tail = b""
         self._ends_taken = 0
         self._running = True
         self.answer_nul = False
+        self.forward = None
+        self._monitor_events = []
         kernel_args = KERNEL_ARGS if kernel_keyboard else f"{KERNEL_ARGS} {WITHOUT_KERNEL_KEYBOARD}"
-        if drivers:
-            kernel_args += f" pcsuite_modules={','.join(DRIVER_MODULES)}"
-        self._start(programs, user, mode, args, kernel_args)
+        modules = (PRINTER_MODULES if drivers else []) + (USB_SERIAL_MODULES if usb_serial else [])
+        if modules:
+            kernel_args += f" pcsuite_modules={','.join(modules)}"
+        if usb_serial:
+            kernel_args += f" pcsuite_wait={USB_SERIAL_DEVICE}"
+        self._start(programs, user, mode, args, kernel_args, usb_serial, pci_serial)
 
     # --- start and stop -------------------------------------------------
 
@@ -108,8 +141,9 @@ class GuestPc:
         listener.listen(1)
         return listener, path
 
-    def _start(self, programs, user, mode, args, kernel_args):
-        listeners = {name: self._listen(name) for name in ("console", "peer", "status")}
+    def _start(self, programs, user, mode, args, kernel_args, usb_serial, pci_serial):
+        names = ["console", "peer", "status"] + (["usb", "monitor"] if usb_serial else [])
+        listeners = {name: self._listen(name) for name in names + (["pci"] if pci_serial else [])}
         events = os.path.join(self.records, "trace-events")
         with open(events, "w") as f:
             f.write("\n".join(qemu_trace.EVENTS) + "\n")
@@ -121,7 +155,8 @@ class GuestPc:
         command = [
             setting("QEMU_PC_QEMU"), "-M", "pc", "-accel", "tcg", "-m", "256",
             "-nodefaults", "-no-user-config", "-display", "none", "-vga", "none", "-no-reboot",
-            "-kernel", setting("QEMU_PC_KERNEL"), "-initrd", setting("QEMU_PC_INITRAMFS"),
+            "-kernel", Kernel(setting("QEMU_PC_KERNEL_TREE")).image,
+            "-initrd", setting("QEMU_PC_INITRAMFS"),
             "-append", append,
             "-chardev", f"socket,id=com1,path={listeners['console'][1]}", "-serial", "chardev:com1",
             "-chardev", f"socket,id=com2,path={listeners['peer'][1]}", "-serial", "chardev:com2",
@@ -130,6 +165,15 @@ class GuestPc:
             "-device", "isa-debugcon,iobase=0xe9,chardev=status",
             "-trace", f"events={events},file={self._trace_path}", "-msg", "timestamp=on",
         ]
+        if usb_serial:
+            command += ["-device", "qemu-xhci,id=xhci",
+                        "-chardev", f"socket,id=usb,path={listeners['usb'][1]}",
+                        "-device", ADAPTER_OPTION,
+                        "-chardev", f"socket,id=monitor,path={listeners['monitor'][1]}",
+                        "-mon", "chardev=monitor,mode=control"]
+        if pci_serial:
+            command += ["-chardev", f"socket,id=pci,path={listeners['pci'][1]}",
+                        "-device", f"pci-serial,chardev=pci,addr={PCI_SERIAL_SLOT}"]
         self._qemu_errors = open(os.path.join(self.records, "qemu.stderr"), "wb")
         self._qemu = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                       stdout=self._qemu_errors, stderr=self._qemu_errors)
@@ -146,6 +190,11 @@ class GuestPc:
                         raise AssertionError(f"QEMU did not connect its {name} socket: "
                                              + self._file_text("qemu.stderr")) from None
             listener.close()
+        if "monitor" in self._connections:
+            monitor = self._connections.pop("monitor")
+            monitor.settimeout(DEADLINE)
+            self._monitor = monitor.makefile("rw", encoding="utf-8")
+            self._command("qmp_capabilities")
         self._reader = threading.Thread(target=self._read_all, daemon=True)
         self._reader.start()
 
@@ -162,6 +211,8 @@ class GuestPc:
             self._qemu.wait()
         for connection in getattr(self, "_connections", {}).values():
             connection.close()
+        if hasattr(self, "_monitor"):
+            self._monitor.close()
         shutil.rmtree(self._sockets_dir, ignore_errors=True)
         self._console_log.close()
         self._qemu_errors.close()
@@ -207,10 +258,12 @@ class GuestPc:
                 self._console_log.write(data)
                 self._console_bytes += data
                 self._screen.feed(data)
-            elif name == "peer":
-                self._peer_received.extend((when, byte) for byte in data)
+            elif name in PEER_LINES:
+                self._peer_received[name].extend((when, byte) for byte in data)
                 if self.answer_nul and 0 in data:
-                    self._connections["peer"].sendall(bytes(data.count(0)))
+                    self._connections[name].sendall(bytes(data.count(0)))
+                if self.forward and name == "peer":
+                    self.forward(data)
             else:
                 lines = (self._report_tail + data).split(b"\n")
                 self._report_tail = lines.pop()
@@ -260,18 +313,45 @@ class GuestPc:
     def type(self, keys):
         self._connections["console"].sendall(keys.encode() if isinstance(keys, str) else keys)
 
-    # --- COM2's other end -------------------------------------------------
+    # --- the lines' other ends ---------------------------------------------
 
-    def peer_send(self, data):
-        self._connections["peer"].sendall(data)
+    def peer_send(self, data, line="peer"):
+        self._connections[line].sendall(data)
 
-    def peer_received(self):
-        """(host time, byte) of everything COM2 sent so far."""
+    def peer_received(self, line="peer"):
+        """(host time, byte) of everything the line's device sent so far."""
         with self._lock:
-            return list(self._peer_received)
+            return list(self._peer_received[line])
 
-    def peer_bytes(self):
-        return bytes(byte for _, byte in self.peer_received())
+    def peer_bytes(self, line="peer"):
+        return bytes(byte for _, byte in self.peer_received(line))
+
+    # --- the monitor ------------------------------------------------------
+
+    def _command(self, name, **arguments):
+        """Runs a QMP command; its answer, the events before it kept."""
+        self._monitor.write(json.dumps({"execute": name, "arguments": arguments}) + "\n")
+        self._monitor.flush()
+        while True:
+            message = json.loads(self._monitor.readline())
+            if "error" in message:
+                raise AssertionError(f"QEMU's monitor refused {name}: {message['error']}")
+            if "return" in message:
+                return message["return"]
+            if "event" in message:
+                self._monitor_events.append(message)
+
+    def unplug(self):
+        """Takes the USB-serial adapter away, as a user pulls it out."""
+        self._command("device_del", id=ADAPTER["id"])
+        while not any(e.get("event") == "DEVICE_DELETED" and e.get("data", {}).get("device") == ADAPTER["id"]
+                      for e in self._monitor_events):
+            self._monitor_events.append(json.loads(self._monitor.readline()))
+        self._monitor_events.clear()
+
+    def plug(self):
+        """Plugs the adapter back, on the same line."""
+        self._command("device_add", **ADAPTER)
 
     # --- the init's reports -----------------------------------------------
 

@@ -10,6 +10,8 @@ import re
 from dataclasses import dataclass, field
 
 # The events the devices' models emit, and one that shows every port write.
+# The USB-serial adapter's give each control request (request and value as
+# the FTDI chip takes them) and the line settings it decoded from them.
 EVENTS = [
     "serial_update_parameters",
     "serial_read",
@@ -18,10 +20,14 @@ EVENTS = [
     "ps2_write_keyboard",
     "ps2_set_ledstate",
     "memory_region_ops_write",
+    "usb_serial_reset",
+    "usb_serial_handle_control",
+    "usb_serial_set_baud",
+    "usb_serial_set_data",
 ]
 
 MARK_PORT = 0x2E0  # the guest's init writes its marks here (see guest_init.sh)
-MARK_START, MARK_EXAMINED, MARK_END = 1, 2, 3
+MARK_START, MARK_EXAMINED, MARK_END, MARK_SAMPLE = 1, 2, 3, 4
 
 _LINE = re.compile(r"^\d+@(\d+\.\d+):(\w+) (.*)$")
 _ARGUMENTS = {
@@ -34,6 +40,12 @@ _ARGUMENTS = {
     "ps2_set_ledstate": re.compile(r"ledstate (?P<ledstate>\d+)"),
     "memory_region_ops_write": re.compile(
         r"addr (?P<addr>0x[0-9a-f]+) value (?P<value>0x[0-9a-f]+) size (?P<size>\d+) name '(?P<region>[^']*)'"),
+    "usb_serial_reset": re.compile(r""),
+    "usb_serial_handle_control": re.compile(
+        r"got control (?P<request>0x[0-9a-f]+), value (?P<value>0x[0-9a-f]+)"),
+    "usb_serial_set_baud": re.compile(r"baud rate (?P<baudrate>\d+)"),
+    "usb_serial_set_data": re.compile(
+        r"parity (?P<parity>.), data bits (?P<data>\d+), stop bits (?P<stop>\d+)"),
 }
 
 
@@ -118,3 +130,15 @@ def port_writes(events, ports):
     """(time, port, value) of every one-byte write to one of the ports."""
     return [(e.time, e.addr, e.value) for e in events
             if e.name == "memory_region_ops_write" and e.addr in ports]
+
+
+def uart_transmitted(events, base):
+    """The bytes written to the transmit register of the 16550 at base: its
+    writes at base+0 while the line control's divisor latch bit is off."""
+    sent, latch_open = [], False
+    for _, port, value in port_writes(events, (base, base + 3)):
+        if port == base + 3:
+            latch_open = bool(value & 0x80)
+        elif not latch_open:
+            sent.append(value)
+    return bytes(sent)

@@ -8,29 +8,50 @@ from key_script import Step, bench_keys, type_on
 from qemu_pc import GuestPc
 from xterm_screen import split_end_line, without_trailing_blank_rows
 
-COM2 = range(0x2F8, 0x300)
-# The UART set-up for divisor 12 (9600 bits per second), register by register.
-SETUP_9600 = [(0x2F9, 0x00), (0x2FB, 0x80), (0x2F8, 12), (0x2F9, 0x00),
-              (0x2FB, 0x03), (0x2FC, 0x00), (0x2FA, 0xC7)]
+COM2_BASE = 0x2F8
+COM2 = range(COM2_BASE, COM2_BASE + 8)
+
+
+def uart_setup(base, divisor=12):
+    """The UART set-up, register by register (divisor 12: 9600 bits per second)."""
+    return [(base + 1, 0x00), (base + 3, 0x80), (base, divisor), (base + 1, 0x00),
+            (base + 3, 0x03), (base + 4, 0x00), (base + 2, 0xC7)]
+
+
+SETUP_9600 = uart_setup(COM2_BASE)
 EXIT_PROMPT = "Для выхода нажмите любую клавишу..."
+# Through a tty: the UART's receive reset, just after the speed, empties the
+# tty's input; a far end that waits this long after the speed is seen sends
+# past it.
+PAST_THE_RECEIVE_RESET = 0.5
 
-DIALOGUE = [Step("Выберите используемый порт:", ['"2"', "Enter"]),
-            Step("Выберите скорость порта:", ['"5"', "Enter"])]
-
-
-def com2_writes(pc):
-    return qemu_trace.port_writes(pc.run_events(), COM2)
-
-
-def wait_uart_set_up(pc):
-    pc.wait_for(lambda: len(com2_writes(pc)) >= len(SETUP_9600), "UART set-up on COM2")
+# The speed menu's choices, 1 to 9.
+SPEEDS = [115200, 57600, 38400, 19200, 9600, 7200, 4800, 3600, 2400]
 
 
-def send_and_leave(pc, keys):
+def dialogue(port, speed=9600):
+    """The answers to the port and speed questions."""
+    return [Step("Выберите используемый порт:", [f'"{port}"', "Enter"]),
+            Step("Выберите скорость порта:", [f'"{SPEEDS.index(speed) + 1}"', "Enter"])]
+
+
+DIALOGUE = dialogue(2)
+
+
+def uart_writes(pc, base=COM2_BASE):
+    """(time, port, value) of the run's writes to the UART at base."""
+    return qemu_trace.port_writes(pc.run_events(), range(base, base + 8))
+
+
+def wait_uart_set_up(pc, base=COM2_BASE):
+    pc.wait_for(lambda: len(uart_writes(pc, base)) >= len(SETUP_9600), f"UART set-up at {base:x}")
+
+
+def send_and_leave(pc, keys, line="peer"):
     """Types keys in the terminal, waits until they are on the line, then
     leaves with Esc and a key; returns how the program ended."""
     pc.type(keys)
-    pc.wait_for(lambda: pc.peer_bytes() == keys, "the typed bytes on the line")
+    pc.wait_for(lambda: pc.peer_bytes(line) == keys, "the typed bytes on the line")
     pc.type(b"\x1b")
     pc.wait_screen(EXIT_PROMPT)
     pc.type(b"q")
@@ -56,7 +77,7 @@ class ComchatTest(unittest.TestCase):
             pc.wait_screen(EXIT_PROMPT)
             pc.type("q")
             end = pc.wait_end()
-            writes = com2_writes(pc)
+            writes = uart_writes(pc)
         self.assertEqual([(port, value) for _, port, value in writes[:7]], SETUP_9600)
         sent = [(t, value) for t, port, value in writes[7:] if port == 0x2F8]
         self.assertEqual([value for _, value in sent], list(b"abc"))
