@@ -11,7 +11,9 @@
 # Kernel command line variables (the kernel hands them over as environment):
 #   pcsuite_programs  programs to run, comma separated
 #   pcsuite_args      arguments for each of them, split at blanks (optional)
-#   pcsuite_user      root (default) or nobody (uid and gid 65534, no groups)
+#   pcsuite_user      root (default), nobody (uid and gid 65534, no groups)
+#                     or dialout (a user, uid and gid 1000, in the group
+#                     dialout, as a Debian user of a serial port is)
 #   pcsuite_modules   kernel modules to load first, comma separated, in
 #                     load order (optional)
 #   pcsuite_wait      device files to wait for before the programs start,
@@ -96,7 +98,10 @@ probe() {
 run() {  # run PROGRAM: as the chosen user, in a session of its own on the console
   # shellcheck disable=SC2086 # the arguments are split at blanks on purpose
   set -- "/opt/pcsuite/bin/$1" $pcsuite_args
-  [ "$pcsuite_user" = nobody ] && set -- su -s /bin/sh -c 'exec "$0" "$@"' nobody "$@"
+  case $pcsuite_user in
+    nobody) set -- su -s /bin/sh -c 'exec "$0" "$@"' -- nobody "$@" ;;
+    dialout) set -- su -s /bin/sh -c 'exec "$0" "$@"' -- user "$@" ;;
+  esac
   # As from a login shell: this script leads the session, the program is its
   # child. (A session leader's exit hangs the terminal up, which drops the
   # output the UART has not sent yet.)
@@ -143,13 +148,25 @@ export PATH=/bin:/opt/pcsuite/bin
 mount -t proc proc /proc
 mount -t sysfs sysfs /sys
 mount -t devtmpfs devtmpfs /dev
-load_modules
-wait_devices
 mkdir -p /etc
 echo 'root:x:0:0::/:/bin/sh
+user:x:1000:1000::/:/bin/sh
 nobody:x:65534:65534::/:/bin/sh' >/etc/passwd
 echo 'root:x:0:
+dialout:x:20:user
+user:x:1000:
 nogroup:x:65534:' >/etc/group
+load_modules
+wait_devices
+# USB serial adapters belong to the group dialout, as udev makes them on
+# Debian, also when one comes back as a new device file (this kernel calls
+# no hotplug helper, so a watch stands in for udev).
+while :; do
+  for device in /dev/ttyUSB*; do
+    [ -e "$device" ] && [ "$(stat -c %G "$device")" != dialout ] && chgrp dialout "$device" && chmod 660 "$device"
+  done
+  sleep 0.05
+done &
 stty -F $tty rows 25 cols 80
 export LANG=C.UTF-8
 if [ "$pcsuite_mode" = probe ]; then

@@ -64,7 +64,10 @@ class UsbSerialTest(unittest.TestCase):
         time.sleep(PAST_THE_RECEIVE_RESET)  # the reopened tty's input may be emptied too
 
     def run_across_a_replug(self, program, while_away=lambda pc: None, before_leaving=lambda pc: None):
-        with GuestPc(["pcrun"], args=f"--com1 {USB_SERIAL_DEVICE} {program}", usb_serial=True) as pc:
+        # As a user of the group dialout, as on a Debian PC: the adapter that
+        # comes back is a new device file, opened again with the user's rights.
+        with GuestPc(["pcrun"], user="dialout", args=f"--com1 {USB_SERIAL_DEVICE} {program}",
+                     usb_serial=True) as pc:
             pc.answer_nul = True
             type_on(pc, dialogue(1, REPLUG_SPEED))
             pc.wait_screen(f"COM1 speed {REPLUG_SPEED}")
