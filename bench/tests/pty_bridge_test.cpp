@@ -339,9 +339,15 @@ TEST(PtyLink, LeftToTheNumberTheNewRunGetsIsReplaced) {
     fs::create_symlink(bridged, folder / "com1");
     auto run = testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {},
                                           {{0.5, "\x1d"}});
+    // Another test took the number first: the bridge got another one, or the
+    // link names a live pseudo-terminal that is not this run's (refused).
     const bool gotAnother = run.output.find("was on " + bridged + ",") == std::string::npos &&
                             run.output.find("was on /dev/pts/") != std::string::npos;
-    if (gotAnother) continue;
+    const bool takenMeanwhile = run.output.find("is not a link an earlier run left") != std::string::npos;
+    if (gotAnother || takenMeanwhile) {
+      fs::remove(folder / "com1");
+      continue;
+    }
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("linked from " + (folder / "com1").string()), std::string::npos) << run.output;
     EXPECT_FALSE(fs::is_symlink(folder / "com1")) << "removed at the end";

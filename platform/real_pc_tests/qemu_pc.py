@@ -153,7 +153,7 @@ class GuestPc:
         append = (f"{kernel_args} TERM={TERM} pcsuite_programs={','.join(programs)} "
                   f'pcsuite_user={user} pcsuite_mode={mode} pcsuite_args="{args}"')
         command = [
-            setting("QEMU_PC_QEMU"), "-M", "pc", "-accel", "tcg", "-m", "256",
+            setting("QEMU_PC_QEMU"), "-M", "pc", "-accel", "tcg", "-m", "512",
             "-nodefaults", "-no-user-config", "-display", "none", "-vga", "none", "-no-reboot",
             "-kernel", Kernel(setting("QEMU_PC_KERNEL_TREE")).image,
             "-initrd", setting("QEMU_PC_INITRAMFS"),
