@@ -57,8 +57,9 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
   constexpr uint8_t kReceiveFifoDepth = 16;
   int offset = port - base_;
   if (offset != uart::kRbrThrDll && offset != uart::kLsr) return false;
-  if (uart_->peek(uart::kLcr, from, from + 1).value & 0x80) return false;  // offset 0 is the divisor latch
-  constexpr uint8_t kReady = 0x01, kErrors = 0x9E, kTransmitterIdle = 0x60;
+  if (uart_->peek(uart::kLcr, from, from + 1).value & uart::kLcrDlab) return false;  // offset 0 is the divisor latch
+  constexpr uint8_t kReady = uart::kLsrDataReady, kErrors = uart::kLsrLineErrors | uart::kLsrErrorInFifo;
+  constexpr uint8_t kTransmitterIdle = uart::kLsrHoldingEmpty | uart::kLsrTransmitterEmpty;
   uint8_t status = uart_->peek(uart::kLsr, from, from + 1).value;
   if ((status & kErrors) || (status & kTransmitterIdle) != kTransmitterIdle) return false;
   std::vector<Uart16550::Upcoming> characters =
