@@ -7,7 +7,7 @@
 
 #include "frontend/dialogue_state.h"
 #include "output/screen_text.h"
-#include "terminal/terminal.h"
+#include "user_terminal/terminal.h"
 
 namespace bench {
 

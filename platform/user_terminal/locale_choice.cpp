@@ -1,4 +1,4 @@
-#include "terminal/locale_choice.h"
+#include "user_terminal/locale_choice.h"
 
 #include <langinfo.h>
 

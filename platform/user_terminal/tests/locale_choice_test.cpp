@@ -1,4 +1,4 @@
-#include "terminal/locale_choice.h"
+#include "user_terminal/locale_choice.h"
 
 #include <gtest/gtest.h>
 #include <langinfo.h>

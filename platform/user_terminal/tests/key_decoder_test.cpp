@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.h"
+#include "user_terminal/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include <deque>
 
 #include "console/cp866.h"
-#include "terminal/terminal.h"
-#include "terminal/terminal_restore.h"
-#include "terminal/write_all.h"
+#include "user_terminal/terminal.h"
+#include "user_terminal/terminal_restore.h"
+#include "user_terminal/write_all.h"
 
 namespace platform {
 

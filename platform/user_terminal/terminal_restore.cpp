@@ -1,4 +1,4 @@
-#include "terminal/terminal_restore.h"
+#include "user_terminal/terminal_restore.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 
 #include "console/end_line.h"
 #include "console/screen_text.h"
-#include "terminal/write_all.h"
+#include "user_terminal/write_all.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "terminal/input_relay.h"
+#include "user_terminal/input_relay.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "terminal/terminal_restore.h"
+#include "user_terminal/terminal_restore.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "terminal/terminal.h"
+#include "user_terminal/terminal.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "console/cp866.h"
-#include "terminal/input_relay.h"
-#include "terminal/locale_choice.h"
-#include "terminal/terminal_restore.h"
-#include "terminal/terminfo.h"
+#include "user_terminal/input_relay.h"
+#include "user_terminal/locale_choice.h"
+#include "user_terminal/terminal_restore.h"
+#include "user_terminal/terminfo.h"
 
 namespace platform {
 

@@ -48,7 +48,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "terminal/key_decoder.h"
+#include "user_terminal/key_decoder.h"
 
 namespace platform {
 
