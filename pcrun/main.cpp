@@ -15,9 +15,9 @@
 #include "command_line/option_reader.h"
 #include "command_line/program_path.h"
 #include "command_line/shown_text.h"
-#include "machine/bios_com_table.h"
 #include "machine/bios_com_text.h"
-#include "machine/device_map.h"
+#include "machine/drivers/device_map.h"
+#include "machine/raw/bios_com_table.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/device_map.h"
+#include "machine/drivers/device_map.h"
 
 namespace platform {
 

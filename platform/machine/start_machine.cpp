@@ -9,13 +9,13 @@
 #include <string>
 
 #include "command_line/option_reader.h"
-#include "machine/bench_machine.h"
-#include "machine/bios_com_table.h"
-#include "machine/device_map.h"
-#include "machine/driver_ports.h"
+#include "machine/bench/bench_machine.h"
+#include "machine/drivers/device_map.h"
+#include "machine/drivers/driver_ports.h"
 #include "machine/port_needs.h"
 #include "machine/privilege_drop.h"
-#include "machine/raw_ports.h"
+#include "machine/raw/bios_com_table.h"
+#include "machine/raw/raw_ports.h"
 #include "machine/real_machine.h"
 
 namespace platform {

@@ -11,7 +11,7 @@
 //   format()              the line's speed and frame (speed 0 until set)
 #include <cstdint>
 
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_line.h"
 
 namespace platform {
 

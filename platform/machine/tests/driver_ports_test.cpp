@@ -1,7 +1,7 @@
 // pcrun's port map: which port reaches which device, the BIOS COM table it
 // makes, and the one line that ends a program using a port it has no
 // device for.
-#include "machine/driver_ports.h"
+#include "machine/drivers/driver_ports.h"
 
 #include <pty.h>
 #include <unistd.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/tty_uart.h"
+#include "machine/drivers/tty_uart.h"
 
 namespace platform {
 namespace {

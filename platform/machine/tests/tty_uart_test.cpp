@@ -1,9 +1,9 @@
 // The 16550 over a tty, register by register, against a pseudo-terminal
 // pair: the UART on the pair's terminal end, the test on its far end and on
 // a second descriptor of the terminal end, whose settings it reads.
-#include "machine/tty_uart.h"
+#include "machine/drivers/tty_uart.h"
 
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <string>
 
-#include "machine/kernel_tty.h"
+#include "machine/drivers/kernel_tty.h"
 #include "tty_speed_probe.h"
 
 namespace platform {

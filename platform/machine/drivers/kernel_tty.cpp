@@ -1,4 +1,4 @@
-#include "machine/kernel_tty.h"
+#include "machine/drivers/kernel_tty.h"
 
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "machine/device_open.h"
+#include "machine/drivers/device_open.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "machine/device_open.h"
+#include "machine/drivers/device_open.h"
 
 #include <fcntl.h>
 #include <grp.h>

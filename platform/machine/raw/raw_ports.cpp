@@ -1,10 +1,10 @@
-#include "machine/raw_ports.h"
+#include "machine/raw/raw_ports.h"
 
 #include <cstdio>
 
-#include "machine/bios_com_table.h"
-#include "machine/port_grant.h"
-#include "machine/port_io.h"
+#include "machine/raw/bios_com_table.h"
+#include "machine/raw/port_grant.h"
+#include "machine/raw/port_io.h"
 
 namespace platform {
 

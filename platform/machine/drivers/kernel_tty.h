@@ -18,7 +18,7 @@
 //   KernelTty(path)   a device not yet opened; the TtyDevice calls
 #include <string>
 
-#include "machine/tty_device.h"
+#include "machine/drivers/tty_device.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "machine/console_keyboard.h"
+#include "machine/drivers/console_keyboard.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "keyboard/typematic.h"
-#include "machine/device_open.h"
+#include "machine/drivers/device_open.h"
 
 namespace platform {
 

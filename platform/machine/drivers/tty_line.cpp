@@ -1,4 +1,4 @@
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_line.h"
 
 #include <termios.h>
 

@@ -1,4 +1,4 @@
-#include "machine/bench_machine.h"
+#include "machine/bench/bench_machine.h"
 
 #if defined(__x86_64__)
 #include <cpuid.h>

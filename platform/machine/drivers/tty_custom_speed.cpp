@@ -3,7 +3,7 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_line.h"
 
 namespace platform {
 

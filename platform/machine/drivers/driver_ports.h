@@ -38,12 +38,12 @@
 #include <memory>
 #include <string>
 
-#include "machine/console_keyboard.h"
-#include "machine/device_map.h"
+#include "machine/drivers/console_keyboard.h"
+#include "machine/drivers/device_map.h"
+#include "machine/drivers/ppdev_port.h"
+#include "machine/drivers/tty_uart.h"
 #include "machine/line_status_pacing.h"
 #include "machine/port_access.h"
-#include "machine/ppdev_port.h"
-#include "machine/tty_uart.h"
 
 namespace platform {
 

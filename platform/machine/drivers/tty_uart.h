@@ -75,8 +75,8 @@
 #include <memory>
 #include <string>
 
-#include "machine/tty_device.h"
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_device.h"
+#include "machine/drivers/tty_line.h"
 #include "machine/uart_line_watch.h"
 
 namespace platform {

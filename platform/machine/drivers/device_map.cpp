@@ -1,4 +1,4 @@
-#include "machine/device_map.h"
+#include "machine/drivers/device_map.h"
 
 #include <cstdlib>
 #include <utility>

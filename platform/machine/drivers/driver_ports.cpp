@@ -1,4 +1,4 @@
-#include "machine/driver_ports.h"
+#include "machine/drivers/driver_ports.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "machine/bios_com_table.h"
+#include "machine/raw/bios_com_table.h"
 
 #include <fcntl.h>
 #include <unistd.h>

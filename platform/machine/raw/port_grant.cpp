@@ -1,4 +1,4 @@
-#include "machine/port_grant.h"
+#include "machine/raw/port_grant.h"
 
 #include <sys/io.h>
 

@@ -1,4 +1,4 @@
-#include "machine/ppdev_port.h"
+#include "machine/drivers/ppdev_port.h"
 
 #include <fcntl.h>
 #include <linux/ppdev.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine/device_open.h"
+#include "machine/drivers/device_open.h"
 
 namespace platform {
 

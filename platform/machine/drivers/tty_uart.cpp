@@ -1,4 +1,4 @@
-#include "machine/tty_uart.h"
+#include "machine/drivers/tty_uart.h"
 
 #include <sys/ioctl.h>
 
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "machine/device_open.h"
-#include "machine/kernel_tty.h"
+#include "machine/drivers/device_open.h"
+#include "machine/drivers/kernel_tty.h"
 
 namespace platform {
 

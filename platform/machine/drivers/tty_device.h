@@ -31,7 +31,7 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/tty_line.h"
+#include "machine/drivers/tty_line.h"
 
 namespace platform {
 
