@@ -1,27 +1,22 @@
 #include "machine/precise_delay.h"
 
 #include <sys/prctl.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 
 namespace {
 
-int64_t now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
-}
+using Clock = std::chrono::steady_clock;  // the monotonic clock
 
-// Sleeps until the monotonic clock reads `at`, going on after a signal.
-void sleepUntil(int64_t at) {
-  const timespec until{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
+int64_t now() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+// Sleeps until the monotonic clock reads `at`; the sleep goes on towards the
+// same moment after a signal.
+void sleepUntil(int64_t at) { std::this_thread::sleep_until(Clock::time_point(std::chrono::nanoseconds(at))); }
 
 WakeMargin delayMargin;  // one program thread calls delay
 

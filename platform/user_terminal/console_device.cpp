@@ -49,8 +49,8 @@ class TerminalConsole final : public ConsoleDevice {
     // Keys already taken are waiting; others are still in the relay's pipe.
     if (!codes_.empty() || restored_) return;
     pollfd watched[2] = {{terminal_->inputDescriptor(), POLLIN, 0}, {device, POLLIN, 0}};
-    const timespec most{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    ::ppoll(watched, device < 0 ? 1 : 2, &most, nullptr);
+    const int mostMs = static_cast<int>((ns + 999'999) / 1'000'000);  // never shorter than asked
+    ::poll(watched, device < 0 ? 1 : 2, mostMs);
   }
 
   int readKey() override {

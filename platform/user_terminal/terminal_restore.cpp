@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "console/end_line.h"
 #include "console/screen_text.h"
@@ -30,7 +30,7 @@ struct Restore {
   std::atomic<const Screen*> screen{nullptr};
   char text[kScreenTextCapacity];
   std::atomic<const char*> name{nullptr};  // the program whose end line follows the screen
-  timespec started{};
+  int64_t startedUs = 0;                   // on the monotonic clock
   char endLine[kEndLineCapacity + 1];
 };
 
@@ -66,6 +66,13 @@ void installHandlers() {
   }
 }
 
+// The monotonic clock in microseconds; it reads the clock only, so a signal
+// handler may call it.
+int64_t monotonicUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 void armTerminalRestore(int fd, const termios& saved, std::string_view resetBytes) {
@@ -80,7 +87,7 @@ void armTerminalRestore(int fd, const termios& saved, std::string_view resetByte
 void leaveOnTerminal(const Screen* screen) { state.screen.store(screen); }
 
 void sayEndOnRestore(const char* name) {
-  clock_gettime(CLOCK_MONOTONIC, &state.started);
+  state.startedUs = monotonicUs();
   state.name.store(name);
 }
 
@@ -92,10 +99,7 @@ bool restoreTerminal(const char* how, const char* why) {
     writeAll(state.fd, state.text, screenText(*screen, state.text));
   }
   if (const char* name = state.name.load()) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t microseconds = (now.tv_sec - state.started.tv_sec) * 1000000 + (now.tv_nsec - state.started.tv_nsec) / 1000;
-    size_t length = endLine(state.endLine, kEndLineCapacity, name, how, why, microseconds);
+    size_t length = endLine(state.endLine, kEndLineCapacity, name, how, why, monotonicUs() - state.startedUs);
     state.endLine[length++] = '\n';
     writeAll(state.fd, state.endLine, length);
   }

@@ -1,7 +1,7 @@
 // The real PC's delay: how late delay(1) and delay(10) return (median, 99th
 // and 99.9th percentile, maximum, and how many returned early), and how much
 // of each is spent on the processor rather than asleep. Then how late the
-// scheduler wakes a plain 1 ms sleep in ppoll(), as the raw ports' idle
+// scheduler wakes a plain 1 ms sleep in poll(), as the raw ports' idle
 // line status polls sleep: its 99.9th percentile is the wake-up tail that
 // line_status_pacing.h allows for.
 #include <benchmark/benchmark.h>
@@ -64,10 +64,9 @@ void lateness(benchmark::State& state) {
 void idleSleepWakeup(benchmark::State& state) {
   platform::allowPreciseSleeps();
   std::vector<int64_t> late;
-  const timespec oneMs{0, 1'000'000};
   for (auto _ : state) {
     int64_t start = wallNow();
-    ppoll(nullptr, 0, &oneMs, nullptr);
+    poll(nullptr, 0, 1);  // as the raw ports' idle wait sleeps
     late.push_back(wallNow() - start - 1'000'000);
   }
   report(state, late);
