@@ -32,8 +32,8 @@ int fail(int status, const std::string& message) {
 }
 
 // Every record of the run, into the folder; a failure is kept by the folder.
-void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out, bench::RecordFile& portLog,
-                  const std::vector<std::string>& inputs) {
+void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out,
+                  bench::RecordFile& portLog, const std::vector<std::string>& inputs) {
   // The port log first: if it could not be written whole, its space is
   // given back before the other records are written.
   portLog.commit();
@@ -51,8 +51,8 @@ void printStandardErrors(const bench::BenchRun& run) {
   for (size_t i = 0; i < run.programCount(); ++i) {
     const std::string& text = run.end(i).standardError;
     if (text.empty()) continue;
-    std::fprintf(stderr, "pcbench: program %zu (%s) wrote to its standard error:\n%s%s", i + 1, run.name(i).c_str(),
-                 text.c_str(), text.back() == '\n' ? "" : "\n");
+    std::fprintf(stderr, "pcbench: program %zu (%s) wrote to its standard error:\n%s%s", i + 1,
+                 run.name(i).c_str(), text.c_str(), text.back() == '\n' ? "" : "\n");
   }
 }
 
@@ -82,14 +82,12 @@ int runPcbench(int argc, char** argv) {
     if (options.recordKeys && !interactive)
       return fail(kUsageError, "--record-keys records the keys typed at the terminal: it needs one (or --interactive)");
     if (options.recordKeys) {
-      std::string clash =
-          KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
+      std::string clash = KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
       if (!clash.empty()) return fail(kUsageError, clash);
     }
     // A host talks to a bridged port in real time.
     if (!options.ptys.empty() && !interactive)
-      throw UsageError(
-          "--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
+      throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
     if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
@@ -141,7 +139,7 @@ int runPcbench(int argc, char** argv) {
       frontend = makeTerminalFrontend(names, notes);
       settings.frontend = frontend.get();
     }
-    stopSignals.emplace();         // over the front end's own handlers, which a second signal still finds
+    stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), std::move(settings));
     assembly.serial->scheduleWith([&run](TimedAction action) { run.schedule(std::move(action)); });

@@ -9,8 +9,8 @@
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/interrupt_controller/interrupt_mask.h"
 #include "devices/keyboard/keyboard_port.h"
-#include "devices/printer_port/printer_port.h"
 #include "keyboard/typematic.h"
+#include "devices/printer_port/printer_port.h"
 #include "scripts/frame_script.h"
 #include "scripts/key_script.h"
 #include "scripts/peer_script.h"
@@ -67,8 +67,7 @@ std::string keyboardLeftBehind(const AtKeyboard& keyboard) {
       {AtKeyboard::kScrollLock, "Scroll"}, {AtKeyboard::kNumLock, "Num"}, {AtKeyboard::kCapsLock, "Caps"}};
   for (auto [bit, name] : named)
     if (keyboard.lights() & bit) lights += std::string(lights.empty() ? "" : " ") + name;
-  return "keyboard " + delayText(keyboard) + ", " + rateText(keyboard) + ", lights " +
-         (lights.empty() ? "off" : lights);
+  return "keyboard " + delayText(keyboard) + ", " + rateText(keyboard) + ", lights " + (lights.empty() ? "off" : lights);
 }
 
 std::string framesSentText(const FrameSender::Progress& p) {
@@ -124,18 +123,19 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     setup.pc->add(std::move(printer));
 
     auto keyboard = std::make_unique<KeyboardPort>();
-    if (const PerProgramFile* f = fileFor(options.keys, number)) wireKeys(f->path, keyboard->controller(), setup.keys);
+    if (const PerProgramFile* f = fileFor(options.keys, number))
+      wireKeys(f->path, keyboard->controller(), setup.keys);
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
-    setup.pc->onDescribe(
-        [controller, serial = assembly.serial, number, eeprom = devices.eeprom, frames = devices.frames](Time t) {
-          std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
-          for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
-          if (keyboardShown(*controller, !lines.empty()))
-            for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
-          return lines;
-        });
+    setup.pc->onDescribe([controller, serial = assembly.serial, number, eeprom = devices.eeprom,
+                          frames = devices.frames](Time t) {
+      std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
+      for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
+      if (keyboardShown(*controller, !lines.empty()))
+        for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
+      return lines;
+    });
     setup.pc->add(std::move(keyboard));
 
     setup.pc->add(std::make_unique<InterruptMask>());
@@ -173,9 +173,8 @@ void Assembly::reached(int program, Time t) {
 
 std::string Assembly::leftBehind(size_t index, Time end) const {
   const PcDevices& d = devices[index];
-  std::string text = d.eeprom
-                         ? d.eeprom->leftBehind()
-                         : framesSentText(d.frames->progress(end)) + ", " + errorsSentText(d.frames->progress(end));
+  std::string text = d.eeprom ? d.eeprom->leftBehind()
+                              : framesSentText(d.frames->progress(end)) + ", " + errorsSentText(d.frames->progress(end));
   const std::string serialText = serial->leftBehind(static_cast<int>(index + 1), end);
   if (!serialText.empty()) text += (text.empty() ? "" : "; ") + serialText;
   if (keyboardShown(d.keyboard->controller(), !text.empty()))

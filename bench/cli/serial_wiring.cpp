@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <utility>
+#include <stdexcept>
 
 #include "devices/uart16550/uart_registers.h"
 #include "trace/record_text.h"
@@ -29,7 +29,9 @@ class UartPort final : public PortDevice {
     if (setUp_ && uart_->setUp()) std::exchange(setUp_, nullptr)(t);
   }
   Forecast peek(uint16_t port, Time t, Time horizon) const override { return uart_->peek(port - base_, t, horizon); }
-  bool readHasSideEffects(uint16_t port, Time t) const override { return uart_->readHasSideEffects(port - base_, t); }
+  bool readHasSideEffects(uint16_t port, Time t) const override {
+    return uart_->readHasSideEffects(port - base_, t);
+  }
   bool receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const override;
   // What arrives from the line: the receive buffer and the status
   // registers. Something the far end sends shows here no sooner than this
@@ -38,8 +40,7 @@ class UartPort final : public PortDevice {
   // character could show sooner; the programs here use neither).
   Time lagBehindOtherPcs(uint16_t port) const override {
     int offset = port - base_;
-    bool fromLine =
-        offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
+    bool fromLine = offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
     return fromLine ? uart_->receiveFormat().frameTime() : kNever;
   }
 
@@ -61,16 +62,10 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
   constexpr uint8_t kTransmitterIdle = uart::kLsrHoldingEmpty | uart::kLsrTransmitterEmpty;
   uint8_t status = uart_->peek(uart::kLsr, from, from + 1).value;
   if ((status & kErrors) || (status & kTransmitterIdle) != kTransmitterIdle) return false;
-  std::vector<Uart16550::Upcoming> characters = uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
-  out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll),
-         static_cast<uint16_t>(base_ + uart::kLsr),
-         kReady,
-         static_cast<uint8_t>(status & ~kReady),
-         kReceiveFifoDepth,
-         0,
-         limit,
-         {},
-         {}};
+  std::vector<Uart16550::Upcoming> characters =
+      uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
+  out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll), static_cast<uint16_t>(base_ + uart::kLsr), kReady,
+         static_cast<uint8_t>(status & ~kReady), kReceiveFifoDepth, 0, limit, {}, {}};
   if (characters.size() > benchlink::kQueueLength || (!characters.empty() && characters.back().lineError)) {
     out.until = std::min(limit, characters.back().at);
     characters.pop_back();
@@ -96,8 +91,7 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
                       com + 1, biosCom[com], port);
         throw std::runtime_error(text);
       }
-    Com& c =
-        coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
+    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
     c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
     pc.add(std::make_unique<UartPort>(c.base, c.uart, [this, &c](Time t) { setUp(c, t); }));
   }
@@ -106,15 +100,14 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
 SerialWiring::Com& SerialWiring::find(PortName port) {
   for (Com& c : coms_)
     if (c.name.program == port.program && c.name.com == port.com) return c;
-  throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" + std::to_string(port.com) +
-                           " (see --bios-com)");
+  throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" +
+                           std::to_string(port.com) + " (see --bios-com)");
 }
 
 SerialWiring::Com& SerialWiring::take(PortName port) {
   Com& c = find(port);
-  if (c.taken)
-    throw std::runtime_error("COM" + std::to_string(port.com) + " of program " + std::to_string(port.program) +
-                             " is wired twice");
+  if (c.taken) throw std::runtime_error("COM" + std::to_string(port.com) + " of program " +
+                                        std::to_string(port.program) + " is wired twice");
   c.taken = true;
   return c;
 }

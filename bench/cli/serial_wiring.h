@@ -14,11 +14,11 @@
 #include "cli/line_records.h"
 #include "cli/options.h"
 #include "cli/pty_link.h"
-#include "cli/uart_report.h"
 #include "core/bench_run.h"
 #include "devices/host_pty/pty_serial_end.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/serial_peer/scripted_peer.h"
+#include "cli/uart_report.h"
 #include "devices/uart16550/uart16550.h"
 #include "output/out_dir.h"
 
@@ -87,7 +87,7 @@ class SerialWiring {
     std::shared_ptr<Uart16550> uart;
     bool taken = false;
     std::vector<UartMisuse> misuse;
-    Time setUpAt = kNever;                    // when the program set the UART up
+    Time setUpAt = kNever;  // when the program set the UART up
     std::vector<ScriptedPeer*> peersWaiting;  // timed from that set-up
   };
   struct Line {

@@ -23,7 +23,8 @@ using benchlink::Record;
 namespace {
 
 int64_t realNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -93,23 +94,23 @@ struct BenchRun::Program {
   std::unique_ptr<SimulatedPc> pc;
   KeyFeed keys;
 
-  RecordQueue queued;     // records not yet handled, in time order
-  int queuedActions = 0;  // of those, the ones that may change what a question finds
-  int queuedScreens = 0;  // and the screens
+  RecordQueue queued;             // records not yet handled, in time order
+  int queuedActions = 0;          // of those, the ones that may change what a question finds
+  int queuedScreens = 0;          // and the screens
   // Counts a record into the queue (1) or out of it (-1).
   void count(Op op, int change) {
     if (changesAnswers(op)) queuedActions += change;
     else if (op == Op::Screen) queuedScreens += change;
   }
-  TracedReads traced;                             // its reads for the port log, those held back not yet in `queued`
+  TracedReads traced;             // its reads for the port log, those held back not yet in `queued`
   std::vector<benchlink::TracedRead> traceWords;  // the trace its queued Reads records name,
-  size_t traceWordsUsed = 0;                      // of which these are made into records
-  uint64_t readsTaken = 0;                        // of its trace
-  std::optional<Record> request;                  // the question the program waits on
-  bool waitingForKeys = false;                    // the request is a getch no key has come for yet
-  platform::Screen screen;                        // the last snapshot handled
+  size_t traceWordsUsed = 0;                       // of which these are made into records
+  uint64_t readsTaken = 0;        // of its trace
+  std::optional<Record> request;  // the question the program waits on
+  bool waitingForKeys = false;    // the request is a getch no key has come for yet
+  platform::Screen screen;        // the last snapshot handled
   uint64_t snapshotsTaken = 0, rowsTaken = 0;
-  Time clock = 0;  // what the program last published
+  Time clock = 0;                 // what the program last published
   Time lastRecordTime = 0;
   Time handled = 0;  // the time of the latest record carried out
   Time granted = 0;  // the furthest any forecast reached
@@ -117,10 +118,10 @@ struct BenchRun::Program {
   uint64_t wakes = 0, requests = 0;
   bool exited = false;  // its process has ended (or was ended)
   bool socketClosed = false;
-  bool ended = false;  // and everything it sent is handled
+  bool ended = false;   // and everything it sent is handled
   std::optional<Record> endRecord;
   std::optional<EndReport> stopped;  // how it ends once what it sent is carried out
-  std::string broken;                // why the program is to be stopped for what it did to the channel
+  std::string broken;  // why the program is to be stopped for what it did to the channel
   EndReport end;
   std::vector<Record> scratch;
 };
@@ -130,8 +131,8 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
   uint32_t flags = settings_.reference ? uint32_t{benchlink::kReference}
-                   : settings_.portLog ? uint32_t{benchlink::kLogCachedReads}
-                                       : 0u;
+                   : settings_.portLog  ? uint32_t{benchlink::kLogCachedReads}
+                                        : 0u;
   if (paced_) flags |= benchlink::kPaced;
   int number = 1;
   for (ProgramSetup& s : setups) {
@@ -166,15 +167,16 @@ void BenchRun::run() {
   int64_t lastShownNs = 0;
   while (!allEnded()) {
     gather();
-    if (int signal = StopSignals::received()) stopAll("pcbench got " + StopSignals::name(signal));
+    if (int signal = StopSignals::received())
+      stopAll("pcbench got " + StopSignals::name(signal));
     if (settings_.frontend) {
       takeTypedKeys();
       if (realNs() - lastShownNs > 30'000'000) {
         std::vector<ProgramView> views;
         for (auto& p : programs_) {
           Time at = p->ended ? p->end.time : std::min(lowerBound(*p), std::max(p->clock, wallNow()));
-          views.push_back(
-              {p->name, &p->screen, at, p->waitingForKeys, p->ended ? &p->end : nullptr, p->pc->describe(at)});
+          views.push_back({p->name, &p->screen, at, p->waitingForKeys, p->ended ? &p->end : nullptr,
+                           p->pc->describe(at)});
         }
         settings_.frontend->show(views);
         lastShownNs = realNs();
@@ -326,9 +328,9 @@ Time BenchRun::othersBound(const Program& p) const {
 }
 
 void BenchRun::schedule(TimedAction action) {
-  auto later =
-      std::upper_bound(settings_.actions.begin() + static_cast<std::ptrdiff_t>(nextAction_), settings_.actions.end(),
-                       action.at, [](Time at, const TimedAction& a) { return at < a.at; });
+  auto later = std::upper_bound(settings_.actions.begin() + static_cast<std::ptrdiff_t>(nextAction_),
+                                settings_.actions.end(), action.at,
+                                [](Time at, const TimedAction& a) { return at < a.at; });
   settings_.actions.insert(later, std::move(action));
 }
 
@@ -400,9 +402,10 @@ bool BenchRun::handleReady() {
     // A question before which only port log records wait is answered first:
     // they do not change what it finds. So is one that only tells the
     // program something, before screens.
-    if (best->queued.empty() || (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
-                                 (best->queuedScreens == 0 || onlyTells(best->request->op)) &&
-                                 best->request->time < settings_.until && safeAt(*best, best->request->time))) {
+    if (best->queued.empty() ||
+        (best->request && !best->waitingForKeys && best->queuedActions == 0 &&
+         (best->queuedScreens == 0 || onlyTells(best->request->op)) && best->request->time < settings_.until &&
+         safeAt(*best, best->request->time))) {
       handle(*best, *best->request);
     } else {
       Record r = best->queued.front();
@@ -725,7 +728,7 @@ void BenchRun::stopNow(Program& p, const std::string& why) {
   if (p.exited) return;
   Time at = p.waitingForKeys && paced_ ? wallNow() : 0;
   p.child->kill();
-  take(p);            // what it appended before it ended
+  take(p);  // what it appended before it ended
   p.request.reset();  // a question it can no longer be answered
   p.waitingForKeys = false;
   p.exited = true;
@@ -749,8 +752,7 @@ void BenchRun::finishIfDone(Program& p) {
   if (p.endRecord) {
     static const char* const kHow[] = {"", "exit", "return", "terminated"};
     uint8_t how = p.endRecord->value;
-    p.end = {.how = how >= 1 && how <= 3 ? kHow[how] : "exit",
-             .status = static_cast<int>(p.endRecord->arg),
+    p.end = {.how = how >= 1 && how <= 3 ? kHow[how] : "exit", .status = static_cast<int>(p.endRecord->arg),
              .time = p.endRecord->time};
   } else if (p.stopped) {
     p.end = *p.stopped;
@@ -760,8 +762,7 @@ void BenchRun::finishIfDone(Program& p) {
     if (WIFSIGNALED(status))
       p.end = {.how = "signal", .why = strsignal(WTERMSIG(status)), .status = 128 + WTERMSIG(status), .time = p.clock};
     else
-      p.end = {
-          .how = "exit", .why = "it ended without telling the bench", .status = WEXITSTATUS(status), .time = p.clock};
+      p.end = {.how = "exit", .why = "it ended without telling the bench", .status = WEXITSTATUS(status), .time = p.clock};
   }
   p.end.standardError = p.child->errors();
 }

@@ -112,12 +112,12 @@ class ReadReports {
   int64_t period_ = 0;
   Read round_[kLongestRound] = {};
   uint32_t roundKeys_[kLongestRound] = {};  // key() of each of round_
-  int64_t step_[kLongestRound] = {};        // from the read's counterpart to the next one's
+  int64_t step_[kLongestRound] = {};  // from the read's counterpart to the next one's
   uint64_t held_ = 0;
-  int64_t nextTime_ = 0;                   // of the read that continues the run
-  int nextIndex_ = 0;                      // its counterpart in round_
+  int64_t nextTime_ = 0;  // of the read that continues the run
+  int nextIndex_ = 0;     // its counterpart in round_
   int64_t quickTime_ = benchlink::kNever;  // nextTime_ while holdQuickly() may take it
-  bool waiting_ = false;                   // a read reported on its own waits for the next
+  bool waiting_ = false;  // a read reported on its own waits for the next
   Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <vector>
 
+
 #include "core/time.h"
 
 namespace bench {

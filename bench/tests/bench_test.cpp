@@ -2,6 +2,7 @@
 // determinism, and what a misbehaving program does to a run.
 #include <gtest/gtest.h>
 
+
 #include <filesystem>
 #include <future>
 
@@ -10,8 +11,8 @@
 namespace {
 
 using testsupport::builtProgram;
-using testsupport::runBench;
 using testsupport::testProgram;
+using testsupport::runBench;
 
 TEST(BenchRun, KeysReachTheProgramWithTheCodesOfAPcKeyboard) {
   auto run = runBench({"--keys", "keys.txt", testProgram("key_echo")},
@@ -140,16 +141,14 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
   std::map<std::string, std::string> files = {
       {"one.txt", "\"1\" Enter \"1\" Enter @2 \"Hello from one\" Enter @9 \"again\" Enter"},
       {"two.txt", "\"1\" Enter \"1\" Enter @4 \"Hi from two\" Enter @12 \"bye\" Enter"}};
-  std::vector<std::string> args = {"--until",   "20",     "--keys",  "1:one.txt", "--keys",
-                                   "2:two.txt", "--line", "1:1-2:1", "comchat",   "comchat"};
+  std::vector<std::string> args = {"--until", "20", "--keys", "1:one.txt", "--keys", "2:two.txt",
+                                   "--line", "1:1-2:1", "comchat", "comchat"};
   std::vector<std::future<testsupport::BenchRun>> runs;
-  for (int run = 0; run < 5; ++run)
-    runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
+  for (int run = 0; run < 5; ++run) runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
   auto first = runs[0].get();
   ASSERT_EQ(first.status, 0) << first.errors;
   EXPECT_NE(first.file("ports.log").find(" 2 repeats "), std::string::npos);
-  for (int run = 1; run < 5; ++run)
-    EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
+  for (int run = 1; run < 5; ++run) EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
 }
 
 // Without --out a scripted run prints a line per program: how it ended, and
@@ -157,10 +156,11 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
 // programs send: kbdset's F3 64 is 1000 ms and a 50 ms period, ED 01 the
 // Scroll Lock light).
 TEST(BenchRun, EndLinesSayWhatEachProgramLeftBehind) {
-  const std::map<std::string, std::string> files = {{"esc.txt", "@4 Esc"},
-                                                    {"frames.txt", "a5 badparity:3c 5a"},
-                                                    {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
-                                                    {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
+  const std::map<std::string, std::string> files = {
+      {"esc.txt", "@4 Esc"},
+      {"frames.txt", "a5 badparity:3c 5a"},
+      {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
+      {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--keys=esc.txt", "kbdset"},
        "[kbdset ended: return, at 4.000004 s; keyboard delay 1000 ms, rate 20.0 cps, lights Scroll]\n"},
@@ -199,28 +199,22 @@ TEST_P(BenchRefuses, WithOneClearLineAndNothingRun) {
   EXPECT_NE(run.errors.find(bad.says), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(run.folder / "out" / "program-1.json"));
   // Nothing in the line can act on the terminal, and it stays short.
-  EXPECT_TRUE(std::all_of(run.errors.begin(), run.errors.end() - 1, [](char c) {
-    return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
-  })) << run.errors;
+  EXPECT_TRUE(std::all_of(run.errors.begin(), run.errors.end() - 1,
+                          [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }))
+      << run.errors;
   EXPECT_LT(run.errors.size(), 300u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BadInputs, BenchRefuses,
     testing::Values(
-        BadInput{"KeyScriptToken",
-                 {"--out", "out", "--keys", "k.txt", "lptrecv"},
-                 {{"k.txt", "\"a\"\n Entr"}},
-                 "k.txt:2: Entr"},
+        BadInput{"KeyScriptToken", {"--out", "out", "--keys", "k.txt", "lptrecv"}, {{"k.txt", "\"a\"\n Entr"}}, "k.txt:2: Entr"},
         BadInput{"KeyScriptString", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", "\"abc"}}, "k.txt:1"},
         BadInput{"FrameScript", {"--frames", "f.txt", "lptrecv"}, {{"f.txt", "a5\nzz"}}, "f.txt:2: zz"},
         BadInput{"MissingFile", {"--keys", "nowhere.txt", "lptrecv"}, {}, "pcbench: cannot read nowhere.txt: "},
-        BadInput{"MissingFileSaysWhereItWasLookedFor",
-                 {"--keys=demo/keys.txt", "lptrecv"},
-                 {},
+        BadInput{"MissingFileSaysWhereItWasLookedFor", {"--keys=demo/keys.txt", "lptrecv"}, {},
                  "cannot read demo/keys.txt: No such file or directory (looked for /"},
-        BadInput{
-            "NearMissOfAnOption", {"--eprom=c.txt", "cellprog"}, {}, "unknown option --eprom: did you mean --eeprom?"},
+        BadInput{"NearMissOfAnOption", {"--eprom=c.txt", "cellprog"}, {}, "unknown option --eprom: did you mean --eeprom?"},
         BadInput{"StartOfAnOption", {"--key", "k.txt", "cellprog"}, {}, "unknown option --key: did you mean --keys?"},
         BadInput{"NearMissOfAProgram", {"celprog"}, {}, "unknown program 'celprog': did you mean cellprog?"},
         BadInput{"ValueOnAFlag", {"--batch=1", "lptrecv"}, {}, "--batch takes no value (see pcbench --help)"},
@@ -229,117 +223,71 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"UnknownProgram", {"notaprogram"}, {}, "unknown program 'notaprogram'"},
         BadInput{"OutIsAFile", {"--out", "taken", "lptrecv"}, {{"taken", "x"}}, "output folder"},
         BadInput{"UnknownOption", {"--frobnicate", "lptrecv"}, {}, "unknown option --frobnicate"},
-        BadInput{"KeysForAProgramNotGiven",
-                 {"--keys", "2:k.txt", "lptrecv"},
-                 {{"k.txt", ""}},
+        BadInput{"KeysForAProgramNotGiven", {"--keys", "2:k.txt", "lptrecv"}, {{"k.txt", ""}},
                  "--keys 2:k.txt names program 2, but only 1 program was given"},
-        BadInput{"FramesForAProgramNotGiven",
-                 {"--frames", "3:f.txt", "lptrecv", "lptrecv"},
-                 {{"f.txt", ""}},
+        BadInput{"FramesForAProgramNotGiven", {"--frames", "3:f.txt", "lptrecv", "lptrecv"}, {{"f.txt", ""}},
                  "--frames 3:f.txt names program 3, but only 2 programs were given"},
-        BadInput{"ChipForAProgramNotGiven",
-                 {"--eeprom", "2:c.txt", "cellprog"},
-                 {{"c.txt", ""}},
+        BadInput{"ChipForAProgramNotGiven", {"--eeprom", "2:c.txt", "cellprog"}, {{"c.txt", ""}},
                  "--eeprom 2:c.txt names program 2"},
-        BadInput{"LineToAProgramNotGiven",
-                 {"--line", "1:1-2:1", "comchat"},
-                 {},
+        BadInput{"LineToAProgramNotGiven", {"--line", "1:1-2:1", "comchat"}, {},
                  "--line 1:1-2:1 names program 2, but only 1 program was given"},
-        BadInput{"PeerOnAProgramNotGiven",
-                 {"--peer", "2:1:p.txt", "comchat"},
-                 {{"p.txt", ""}},
+        BadInput{"PeerOnAProgramNotGiven", {"--peer", "2:1:p.txt", "comchat"}, {{"p.txt", ""}},
                  "--peer 2:1:p.txt names program 2"},
-        BadInput{"CutOnAProgramNotGiven",
-                 {"--cut", "2:1@1-2", "--line", "1:1-1:2", "comchat"},
-                 {},
+        BadInput{"CutOnAProgramNotGiven", {"--cut", "2:1@1-2", "--line", "1:1-1:2", "comchat"}, {},
                  "--cut 2:1 names program 2"},
-        BadInput{"ProgramNumberPastAnInt",
-                 {"--keys", "4294967298:k.txt", "lptrecv", "lptrecv"},
-                 {{"k.txt", ""}},
+        BadInput{"ProgramNumberPastAnInt", {"--keys", "4294967298:k.txt", "lptrecv", "lptrecv"}, {{"k.txt", ""}},
                  "--keys: not a program number"},
-        BadInput{"PortProgramPastAnInt",
-                 {"--line", "4294967297:1-2:1", "lptrecv", "lptrecv"},
-                 {},
+        BadInput{"PortProgramPastAnInt", {"--line", "4294967297:1-2:1", "lptrecv", "lptrecv"}, {},
                  "--line wants PROGRAM:COM"},
         BadInput{"ProgramIsAFolder", {"./sub"}, {{"sub/x", ""}}, "cannot run './sub': it is a folder"},
         BadInput{"ProgramIsNotAnExecutable", {"./notes"}, {{"notes", "hello\n"}}, "neither an ELF", {"notes"}},
         BadInput{"ProgramIsEmpty", {"./empty"}, {{"empty", ""}}, "it is empty", {"empty"}},
-        BadInput{"ProgramsInterpreterIsMissing",
-                 {"./script"},
-                 {{"script", "#!/nowhere/sh\nexit 0\n"}},
-                 "its interpreter /nowhere/sh cannot run",
-                 {"script"}},
+        BadInput{"ProgramsInterpreterIsMissing", {"./script"}, {{"script", "#!/nowhere/sh\nexit 0\n"}},
+                 "its interpreter /nowhere/sh cannot run", {"script"}},
         BadInput{"KeysIsAFolder", {"--keys", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
         BadInput{"FramesIsAFolder", {"--frames", ".", "lptrecv"}, {}, "cannot read .: it is a folder"},
-        BadInput{"PeerSetUpAfterAByte",
-                 {"--peer", "1:1:p.txt", "comwatch"},
-                 {{"p.txt", "\"a\"\n@setup"}},
+        BadInput{"PeerSetUpAfterAByte", {"--peer", "1:1:p.txt", "comwatch"}, {{"p.txt", "\"a\"\n@setup"}},
                  "p.txt:2: @setup: @setup comes once, before every byte and @SECONDS"},
         BadInput{"PeerIsAFolder", {"--peer", "1:1:.", "comwatch"}, {}, "cannot read .: it is a folder"},
         BadInput{"EndlessKeys", {"--keys", "/dev/zero", "lptrecv"}, {}, "larger than 1 MiB"},
-        BadInput{"HugeKeys",
-                 {"--keys", "k.txt", "lptrecv"},
-                 {{"k.txt", std::string(3 << 19, ' ') + "Esc"}},
+        BadInput{"HugeKeys", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(3 << 19, ' ') + "Esc"}},
                  "larger than 1 MiB"},
-        BadInput{
-            "UartOnThePrinterPort", {"--bios-com", "3f8,378,0,0", "comwatch"}, {}, "COM2 at 378 would share port 378"},
+        BadInput{"UartOnThePrinterPort", {"--bios-com", "3f8,378,0,0", "comwatch"}, {},
+                 "COM2 at 378 would share port 378"},
         BadInput{"UartOnTheKeyboardController", {"--bios-com", "5c,0,0,0", "comwatch"}, {}, "share port 60"},
-        BadInput{"UartOnTheInterruptController",
-                 {"--bios-com", "20,0,0,0", "comwatch"},
-                 {},
+        BadInput{"UartOnTheInterruptController", {"--bios-com", "20,0,0,0", "comwatch"}, {},
                  "COM1 at 20 would share port 21"},
-        BadInput{
-            "TwoUartsAtOneBase", {"--bios-com", "3f8,3f8,0,0", "comwatch"}, {}, "COM2 at 3f8 would share port 3f8"},
-        BadInput{"OverlappingUarts", {"--bios-com", "3f8,3fc,0,0", "comwatch"}, {}, "COM2 at 3fc would share port 3fc"},
-        BadInput{"TerminalControlInAToken",
-                 {"--keys", "k.txt", "lptrecv"},
-                 {{"k.txt", "\x1b]0;title\x07\x1b[2J"}},
-                 "k.txt:1: \\x1b]0;title\\x07\\x1b[2J: unknown key name"},
-        BadInput{"LongToken", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(100000, 'x')}}, "xxx...: unknown"},
-        BadInput{"TerminalControlInAnOption",
-                 {"--until", "\x1b[2J", "lptrecv"},
-                 {},
-                 "--until: not a decimal number: \\x1b[2J"},
+        BadInput{"TwoUartsAtOneBase", {"--bios-com", "3f8,3f8,0,0", "comwatch"}, {},
+                 "COM2 at 3f8 would share port 3f8"},
+        BadInput{"OverlappingUarts", {"--bios-com", "3f8,3fc,0,0", "comwatch"}, {},
+                 "COM2 at 3fc would share port 3fc"},
+        BadInput{"TerminalControlInAToken", {"--keys", "k.txt", "lptrecv"},
+                 {{"k.txt", "\x1b]0;title\x07\x1b[2J"}}, "k.txt:1: \\x1b]0;title\\x07\\x1b[2J: unknown key name"},
+        BadInput{"LongToken", {"--keys", "k.txt", "lptrecv"}, {{"k.txt", std::string(100000, 'x')}},
+                 "xxx...: unknown"},
+        BadInput{"TerminalControlInAnOption", {"--until", "\x1b[2J", "lptrecv"}, {}, "--until: not a decimal number: \\x1b[2J"},
         BadInput{"UntilWithAnExponent", {"--until", "1e3", "lptrecv"}, {}, "--until: not a decimal number: 1e3"},
-        BadInput{"UntilFinerThanANanosecond",
-                 {"--until", "0.0000000001", "lptrecv"},
-                 {},
+        BadInput{"UntilFinerThanANanosecond", {"--until", "0.0000000001", "lptrecv"}, {},
                  "--until: finer than a nanosecond: 0.0000000001"},
-        BadInput{"WatchdogTooLarge",
-                 {"--watchdog", "99999999999999", "lptrecv"},
-                 {},
-                 "--watchdog: too large: 99999999999999"},
+        BadInput{"WatchdogTooLarge", {"--watchdog", "99999999999999", "lptrecv"}, {}, "--watchdog: too large: 99999999999999"},
         BadInput{"UntilZero", {"--until", "0", "lptrecv"}, {}, "--until wants a positive number of seconds: 0"},
         BadInput{"PtyWithoutPort", {"--pty", "1", "comwatch"}, {}, "--pty wants PROGRAM:COM"},
         BadInput{"PtyWithAnEmptyPath", {"--pty", "1:1=", "comwatch"}, {}, "--pty wants N:K or N:K=PATH"},
         BadInput{"PtyWithAColon", {"--pty", "1:1:x", "comwatch"}, {}, "--pty wants N:K or N:K=PATH"},
         BadInput{"PtyOnAProgramNotGiven", {"--pty", "2:1", "comwatch"}, {}, "--pty 2:1 names program 2"},
         BadInput{"PtyOnAPortWithoutUart", {"--pty", "1:3", "comwatch"}, {}, "program 1 has no COM3 (see --bios-com)"},
-        BadInput{
-            "PtyTwiceOnAPort", {"--pty", "1:1", "--pty", "1:1", "comwatch"}, {}, "COM1 of program 1 is wired twice"},
-        BadInput{"PtyOnALinedPort",
-                 {"--line", "1:1-2:1", "--pty", "2:1", "comwatch", "comwatch"},
-                 {},
+        BadInput{"PtyTwiceOnAPort", {"--pty", "1:1", "--pty", "1:1", "comwatch"}, {}, "COM1 of program 1 is wired twice"},
+        BadInput{"PtyOnALinedPort", {"--line", "1:1-2:1", "--pty", "2:1", "comwatch", "comwatch"}, {},
                  "COM1 of program 2 is wired twice"},
-        BadInput{"PtyOnAPeeredPort",
-                 {"--peer", "1:2:p.txt", "--pty", "1:2", "comwatch"},
-                 {{"p.txt", ""}},
+        BadInput{"PtyOnAPeeredPort", {"--peer", "1:2:p.txt", "--pty", "1:2", "comwatch"}, {{"p.txt", ""}},
                  "COM2 of program 1 is wired twice"},
-        BadInput{"PtyLinkInAMissingFolder",
-                 {"--pty", "1:1=nowhere/com1", "comwatch"},
-                 {},
+        BadInput{"PtyLinkInAMissingFolder", {"--pty", "1:1=nowhere/com1", "comwatch"}, {},
                  "--pty 1:1: cannot use its folder: No such file or directory (nowhere/com1)"},
-        BadInput{"PtyLinkOverAFile",
-                 {"--pty", "1:1=taken", "comwatch"},
-                 {{"taken", "x"}},
+        BadInput{"PtyLinkOverAFile", {"--pty", "1:1=taken", "comwatch"}, {{"taken", "x"}},
                  "--pty 1:1: the path exists and is not a link an earlier run left"},
-        BadInput{"PtyLinkTwice",
-                 {"--pty", "1:1=com", "--pty", "1:2=com", "comwatch"},
-                 {},
+        BadInput{"PtyLinkTwice", {"--pty", "1:1=com", "--pty", "1:2=com", "comwatch"}, {},
                  "--pty names one link for two ports: com"},
-        BadInput{"CutOnAnUnwiredPort",
-                 {"--cut", "1:1@1-2", "comchat"},
-                 {},
+        BadInput{"CutOnAnUnwiredPort", {"--cut", "1:1@1-2", "comchat"}, {},
                  "--cut 1:1: no line, peer or pseudo-terminal is wired to that port"},
         BadInput{"PtyInAScriptedRun", {"--pty", "1:1", "comwatch"}, {}, "--pty needs an interactive run"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -52,9 +52,7 @@ class Host {
     if (fd_ >= 0) close(fd_);
   }
   bool opened() const { return fd_ >= 0; }
-  void write(const std::string& bytes) {
-    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void write(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
 
   struct Byte {
     char value;
@@ -178,9 +176,8 @@ TEST_F(PtyBridge, ComchatTalksWithPicocomAndKeepsItsPaceForEveryHostThatOpensThe
 TEST_F(PtyBridge, TwoComwatchJoinedBySocatOnTheHostProbeEachOtherUntilItStops) {
   testsupport::BenchRun run = records();
   std::ofstream(folder_ / "keys.txt") << "\"1\" Enter \"1\" Enter\n";  // COM1 at 115200, typed ahead
-  TmuxSession bench(benchIn(folder_,
-                            "--interactive --keys 1:keys.txt --keys 2:keys.txt --pty 1:1=a --pty 2:1=b "
-                            "comwatch comwatch"),
+  TmuxSession bench(benchIn(folder_, "--interactive --keys 1:keys.txt --keys 2:keys.txt --pty 1:1=a --pty 2:1=b "
+                                     "comwatch comwatch"),
                     110, 30);
   ASSERT_TRUE(testsupport::waitForFile(folder_ / "a", 5));
   auto socat = std::make_unique<TmuxSession>(
@@ -340,8 +337,8 @@ TEST(PtyLink, LeftToTheNumberTheNewRunGetsIsReplaced) {
     for (int master : masters) close(master);
     fs::path folder = testsupport::benchFolder();
     fs::create_symlink(bridged, folder / "com1");
-    auto run =
-        testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {}, {{0.5, "\x1d"}});
+    auto run = testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {},
+                                          {{0.5, "\x1d"}});
     // Another test took the number first: the bridge got another one, or the
     // link names a live pseudo-terminal that is not this run's (refused).
     const bool gotAnother = run.output.find("was on " + bridged + ",") == std::string::npos &&

@@ -75,29 +75,13 @@ Script cellprog(Picker& pick) {
     // Keys come at a time of their own, or are typed ahead.
     if (pick.chance(70)) keys += " @" + seconds(t += pick.between(1, 600'000));
     switch (pick.between(1, 7)) {
-      case 1:
-        keys += " \"1\" \"" + address() + "\" Enter \"" + address() + "\" Enter";
-        break;
-      case 2:
-        keys += " \"2\" \"" + address() + "\" Enter \"" + address() + "\" Enter \"" + hexWord(pick.between(0, 0xFFFF)) +
-                "\" Enter";
-        break;
-      case 3:
-        keys += " \"3\" \"" + (pick.chance(20) ? std::string("zz") : hexWord(pick.between(0, 0xFFFF))) +
-                "\" Enter \"abcd\" Enter";
-        break;
-      case 4:
-        keys += " \"4\" \"" + address() + "\" Enter \"" + address() + "\" Enter";
-        break;
-      case 5:
-        keys += " \"5\"";
-        break;
-      case 6:
-        keys += " \"6\"";
-        break;
-      case 7:
-        keys += " \"7\"";
-        break;
+      case 1: keys += " \"1\" \"" + address() + "\" Enter \"" + address() + "\" Enter"; break;
+      case 2: keys += " \"2\" \"" + address() + "\" Enter \"" + address() + "\" Enter \"" + hexWord(pick.between(0, 0xFFFF)) + "\" Enter"; break;
+      case 3: keys += " \"3\" \"" + (pick.chance(20) ? std::string("zz") : hexWord(pick.between(0, 0xFFFF))) + "\" Enter \"abcd\" Enter"; break;
+      case 4: keys += " \"4\" \"" + address() + "\" Enter \"" + address() + "\" Enter"; break;
+      case 5: keys += " \"5\""; break;
+      case 6: keys += " \"6\""; break;
+      case 7: keys += " \"7\""; break;
     }
     keys += " @" + seconds(t += pick.between(1, 300'000)) + " Space";
   }
@@ -134,8 +118,7 @@ Script terminalPair(Picker& pick) {
   const std::string speed = speedChoice(pick);
   Script run{{"--line", "1:1-2:1", "--keys", "1:k1.txt", "--keys", "2:k2.txt"}, {}};
   run.files["k1.txt"] = terminalKeys(pick, speed, span, gap);
-  run.files["k2.txt"] =
-      terminalKeys(pick, pick.chance(80) ? speed : speedChoice(pick), span + pick.between(0, gap), gap);
+  run.files["k2.txt"] = terminalKeys(pick, pick.chance(80) ? speed : speedChoice(pick), span + pick.between(0, gap), gap);
   addCuts(pick, run, span);
   run.args.insert(run.args.end(), {"--until", seconds(span + 2 * gap + 200'000)});
   const char* program = watch ? "comwatch" : "comchat";
@@ -168,32 +151,18 @@ Script lptrecv(Picker& pick) {
   const int end = pick.between(10'000, 60'000);
   for (int token = pick.between(1, 40); token > 0; --token) {
     switch (pick.between(1, 12)) {
-      case 1:
-        frames += " high=" + pick.oneOf<std::string>({"8us", "20us", "50us", "200us"});
-        break;
-      case 2:
-        frames += " low=" + pick.oneOf<std::string>({"8us", "20us", "50us", "200us"});
-        break;
-      case 3:
-        frames += " badstart:" + hexWord(pick.between(0, 255)).substr(2);
-        break;
-      case 4:
-        frames += " badparity:" + hexWord(pick.between(0, 255)).substr(2);
-        break;
-      case 5:
-        frames += " badstop:" + hexWord(pick.between(0, 255)).substr(2);
-        break;
+      case 1: frames += " high=" + pick.oneOf<std::string>({"8us", "20us", "50us", "200us"}); break;
+      case 2: frames += " low=" + pick.oneOf<std::string>({"8us", "20us", "50us", "200us"}); break;
+      case 3: frames += " badstart:" + hexWord(pick.between(0, 255)).substr(2); break;
+      case 4: frames += " badparity:" + hexWord(pick.between(0, 255)).substr(2); break;
+      case 5: frames += " badstop:" + hexWord(pick.between(0, 255)).substr(2); break;
       case 6: {
         frames += " bits:";
         for (int bit = pick.between(1, 12); bit > 0; --bit) frames += pick.chance(50) ? "1" : "0";
         break;
       }
-      case 7:
-        frames += " pause=" + std::to_string(pick.between(1, 3000)) + "us";
-        break;
-      default:
-        frames += " " + hexWord(pick.between(0, 255)).substr(2);
-        break;
+      case 7: frames += " pause=" + std::to_string(pick.between(1, 3000)) + "us"; break;
+      default: frames += " " + hexWord(pick.between(0, 255)).substr(2); break;
     }
   }
   std::string keys = pick.chance(20) ? " @" + seconds(pick.between(1, end)) + " OBF" : "";
@@ -209,17 +178,11 @@ Script kbdset(Picker& pick) {
 Script runOfSeed(uint64_t seed) {
   Picker pick(seed);
   switch (pick.between(1, 6)) {
-    case 1:
-      return cellprog(pick);
-    case 2:
-      return terminalPair(pick);
-    case 3:
-    case 4:
-      return terminalWithPeer(pick);
-    case 5:
-      return lptrecv(pick);
-    default:
-      return kbdset(pick);
+    case 1: return cellprog(pick);
+    case 2: return terminalPair(pick);
+    case 3: case 4: return terminalWithPeer(pick);
+    case 5: return lptrecv(pick);
+    default: return kbdset(pick);
   }
 }
 

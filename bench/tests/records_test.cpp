@@ -18,9 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::benchFolder;
 using testsupport::builtProgram;
+using testsupport::testProgram;
 using testsupport::runBench;
 using testsupport::runBenchIn;
-using testsupport::testProgram;
 
 // The recognisable chip of the demo: cell n holds nnnn.
 std::string chipImage() {

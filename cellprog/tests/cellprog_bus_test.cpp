@@ -103,59 +103,19 @@ TEST_P(EachInstruction, SendsItsLineSettingsAndFrame) {
 }
 
 // The start-up stretch begins after the 0x18 written at time 0.
-INSTANTIATE_TEST_SUITE_P(Session, EachInstruction,
-                         testing::Values(Instruction{"StartUpEwen", 1e-6, 31, enableOps("110000"),
-                                                     "0"
-                                                     "1"
-                                                     "00"
-                                                     "110000",
-                                                     0},
-                                         Instruction{"Read5", 1, 64, readOps(5),
-                                                     "0"
-                                                     "1"
-                                                     "10"
-                                                     "000101" +
-                                                         std::string(16, '1'),
-                                                     0},
-                                         Instruction{"Write7", 3, 81, writeOps(7, 0xbeef),
-                                                     "0"
-                                                     "1"
-                                                     "01"
-                                                     "000111" +
-                                                         bits16(0xbeef),
-                                                     0x02},
-                                         // SK is still high from the WRITE: the leading pulse makes no edge.
-                                         Instruction{"WralAfterWrite", 5, 76, wralOps(0xa55a),
-                                                     "1"
-                                                     "00"
-                                                     "010000" +
-                                                         bits16(0xa55a),
-                                                     0},
-                                         Instruction{"Erase3", 7, 31, eraseOps(3),
-                                                     "0"
-                                                     "1"
-                                                     "11"
-                                                     "000011",
-                                                     0},
-                                         Instruction{"Eral", 9, 28, eralOps(),
-                                                     "0"
-                                                     "1"
-                                                     "00"
-                                                     "100000",
-                                                     0},
-                                         Instruction{"Ewen", 11, 31, enableOps("110000"),
-                                                     "0"
-                                                     "1"
-                                                     "00"
-                                                     "110000",
-                                                     0},
-                                         Instruction{"Ewds", 13, 31, enableOps("000000"),
-                                                     "0"
-                                                     "1"
-                                                     "00"
-                                                     "000000",
-                                                     0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Session, EachInstruction,
+    testing::Values(
+        Instruction{"StartUpEwen", 1e-6, 31, enableOps("110000"), "0" "1" "00" "110000", 0},
+        Instruction{"Read5", 1, 64, readOps(5), "0" "1" "10" "000101" + std::string(16, '1'), 0},
+        Instruction{"Write7", 3, 81, writeOps(7, 0xbeef), "0" "1" "01" "000111" + bits16(0xbeef), 0x02},
+        // SK is still high from the WRITE: the leading pulse makes no edge.
+        Instruction{"WralAfterWrite", 5, 76, wralOps(0xa55a), "1" "00" "010000" + bits16(0xa55a), 0},
+        Instruction{"Erase3", 7, 31, eraseOps(3), "0" "1" "11" "000011", 0},
+        Instruction{"Eral", 9, 28, eralOps(), "0" "1" "00" "100000", 0},
+        Instruction{"Ewen", 11, 31, enableOps("110000"), "0" "1" "00" "110000", 0},
+        Instruction{"Ewds", 13, 31, enableOps("000000"), "0" "1" "00" "000000", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Bus, StartsWith0x18OnTheDataRegister) {
   ASSERT_FALSE(session->ports.empty());

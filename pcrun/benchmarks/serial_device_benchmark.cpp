@@ -142,10 +142,9 @@ void comchatReceiving() {
     std::printf("comchat at 115200: the stream's end never showed as sent (bytes lost, or too slow)\n");
     return;
   }
-  std::printf(
-      "comchat at 115200: %zu bytes received without loss in %.2f s: %.0f bytes/s "
-      "(a 16550 at 115200: 11520), %.0f %% of a processor\n",
-      kStreamBytes, seconds, kStreamBytes / seconds, 100.0 * cpu / seconds);
+  std::printf("comchat at 115200: %zu bytes received without loss in %.2f s: %.0f bytes/s "
+              "(a 16550 at 115200: 11520), %.0f %% of a processor\n",
+              kStreamBytes, seconds, kStreamBytes / seconds, 100.0 * cpu / seconds);
 }
 
 // The processor share of a terminal left `what`: at its split screen, or
@@ -205,18 +204,11 @@ void typedKeyLatency() {
     std::printf("a typed key at comchat: a key never reached the far end\n");
     return;
   }
-  auto median = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  auto p99 = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() * 99 / 100];
-  };
-  std::printf(
-      "a key typed at an idle comchat (%d keys): echoed after %.0f us (median), %.0f us (99th "
-      "percentile); its byte reaches the far end %.0f us, %.0f us after PutChar's 50 ms pause\n",
-      kTypedKeys, median(echoed), p99(echoed), median(beyond), p99(beyond));
+  auto median = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
+  auto p99 = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() * 99 / 100]; };
+  std::printf("a key typed at an idle comchat (%d keys): echoed after %.0f us (median), %.0f us (99th "
+              "percentile); its byte reaches the far end %.0f us, %.0f us after PutChar's 50 ms pause\n",
+              kTypedKeys, median(echoed), p99(echoed), median(beyond), p99(beyond));
 }
 
 }  // namespace

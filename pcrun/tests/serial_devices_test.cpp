@@ -23,8 +23,8 @@
 
 namespace {
 
-using testsupport::choosePort;
 using testsupport::SocatPair;
+using testsupport::choosePort;
 using testsupport::TmuxSession;
 
 std::string pcrunOn(const std::string& device, const std::string& program) {

@@ -31,8 +31,8 @@ void appendInteger(std::string& out, const Conversion& conversion, uint32_t bits
   bool negative = false;
   uint32_t magnitude;
   if (isSigned) {
-    const int32_t value =
-        conversion.isLong ? static_cast<int32_t>(bits) : static_cast<int16_t>(static_cast<uint16_t>(bits));
+    const int32_t value = conversion.isLong ? static_cast<int32_t>(bits)
+                                            : static_cast<int16_t>(static_cast<uint16_t>(bits));
     negative = value < 0;
     magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   } else {
@@ -49,7 +49,8 @@ void appendInteger(std::string& out, const Conversion& conversion, uint32_t bits
   std::reverse(digits, digits + count);
 
   int zeros = std::max(conversion.precision - count, 0);
-  if (conversion.type == 'o' && conversion.alternate && zeros == 0 && (count == 0 || digits[0] != '0')) {
+  if (conversion.type == 'o' && conversion.alternate && zeros == 0 &&
+      (count == 0 || digits[0] != '0')) {
     zeros = 1;
   }
 

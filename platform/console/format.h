@@ -168,9 +168,10 @@ template <class... Args>
 class FormatString {
  public:
   template <class Text>
-  requires std::convertible_to<const Text&, std::string_view>
+    requires std::convertible_to<const Text&, std::string_view>
   consteval FormatString(const Text& text) : text_(text) {
-    constexpr std::array<format_detail::ArgKind, sizeof...(Args)> kinds{format_detail::argKindOf<Args>()...};
+    constexpr std::array<format_detail::ArgKind, sizeof...(Args)> kinds{
+        format_detail::argKindOf<Args>()...};
     format_detail::checkFormat(text_, kinds);
   }
 
@@ -181,7 +182,8 @@ class FormatString {
 };
 
 template <class... Args>
-void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> fmt, const Args&... args) {
+void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> fmt,
+              const Args&... args) {
   const std::array<format_detail::Arg, sizeof...(Args)> packed{format_detail::makeArg(args)...};
   format_detail::formatArgs(out, fmt.get(), packed);
 }

@@ -47,11 +47,12 @@ void scanFormatNeedsOneConversionOfDUX();
 
 template <class T>
 class ScanString {
-  static_assert(std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>, "scan stores into an int16_t or a uint16_t");
+  static_assert(std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>,
+                "scan stores into an int16_t or a uint16_t");
 
  public:
   template <class Text>
-  requires std::convertible_to<const Text&, std::string_view>
+    requires std::convertible_to<const Text&, std::string_view>
   consteval ScanString(const Text& text) {
     const std::string_view fmt = text;
     std::size_t pos = 0;
@@ -91,7 +92,8 @@ class Scanner {
   void discardPending();
 
  private:
-  int scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen, KeyInput& keys);
+  int scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen,
+                KeyInput& keys);
   bool skipBlanks(Screen& screen, KeyInput& keys);
   bool readLine(Screen& screen, KeyInput& keys);
   bool takeNumber(char conversion, uint16_t& value);

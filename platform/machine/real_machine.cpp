@@ -10,12 +10,9 @@ constexpr const char* kWayOut = "Ctrl-] leaves";
 
 const char* endHowText(EndHow how) {
   switch (how) {
-    case EndHow::Return:
-      return "return";
-    case EndHow::Terminated:
-      return "terminated";
-    default:
-      return "exit";
+    case EndHow::Return: return "return";
+    case EndHow::Terminated: return "terminated";
+    default: return "exit";
   }
 }
 

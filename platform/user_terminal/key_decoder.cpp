@@ -17,32 +17,8 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;  // xterm's modifier b
 
 // The PC's keys with a scan code of their own, and their codes alone and
 // with Shift, Ctrl or Alt (0: the PC gives none).
-enum class PcKey : uint8_t {
-  Home,
-  Up,
-  PgUp,
-  Left,
-  Center,
-  Right,
-  End,
-  Down,
-  PgDn,
-  Ins,
-  Del,
-  BackTab,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12
-};
+enum class PcKey : uint8_t { Home, Up, PgUp, Left, Center, Right, End, Down, PgDn, Ins, Del, BackTab,
+                             F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
 
 struct ScanCodes {
   uint8_t plain, shift, ctrl, alt;
@@ -75,61 +51,33 @@ KeyPress pcPress(PcKey key, int modifiers) {
 // the code stands for.
 std::optional<PcKey> cursesKey(uint32_t key, int& modifiers) {
   switch (key) {
-    case KEY_UP:
-      return PcKey::Up;
-    case KEY_DOWN:
-      return PcKey::Down;
-    case KEY_LEFT:
-      return PcKey::Left;
-    case KEY_RIGHT:
-      return PcKey::Right;
-    case KEY_HOME:
-    case KEY_A1:
-      return PcKey::Home;  // A1, A3, B2, C1, C3: the keypad's corners and centre
-    case KEY_END:
-    case KEY_C1:
-      return PcKey::End;
-    case KEY_PPAGE:
-    case KEY_A3:
-      return PcKey::PgUp;
-    case KEY_NPAGE:
-    case KEY_C3:
-      return PcKey::PgDn;
-    case KEY_B2:
-      return PcKey::Center;
-    case KEY_IC:
-      return PcKey::Ins;
-    case KEY_DC:
-      return PcKey::Del;
-    case KEY_BTAB:
-      return PcKey::BackTab;
-    default:
-      break;
+    case KEY_UP: return PcKey::Up;
+    case KEY_DOWN: return PcKey::Down;
+    case KEY_LEFT: return PcKey::Left;
+    case KEY_RIGHT: return PcKey::Right;
+    case KEY_HOME: case KEY_A1: return PcKey::Home;  // A1, A3, B2, C1, C3: the keypad's corners and centre
+    case KEY_END: case KEY_C1: return PcKey::End;
+    case KEY_PPAGE: case KEY_A3: return PcKey::PgUp;
+    case KEY_NPAGE: case KEY_C3: return PcKey::PgDn;
+    case KEY_B2: return PcKey::Center;
+    case KEY_IC: return PcKey::Ins;
+    case KEY_DC: return PcKey::Del;
+    case KEY_BTAB: return PcKey::BackTab;
+    default: break;
   }
   modifiers |= kShift;
   switch (key) {
-    case KEY_SR:
-      return PcKey::Up;
-    case KEY_SF:
-      return PcKey::Down;
-    case KEY_SLEFT:
-      return PcKey::Left;
-    case KEY_SRIGHT:
-      return PcKey::Right;
-    case KEY_SHOME:
-      return PcKey::Home;
-    case KEY_SEND:
-      return PcKey::End;
-    case KEY_SPREVIOUS:
-      return PcKey::PgUp;
-    case KEY_SNEXT:
-      return PcKey::PgDn;
-    case KEY_SIC:
-      return PcKey::Ins;
-    case KEY_SDC:
-      return PcKey::Del;
-    default:
-      break;
+    case KEY_SR: return PcKey::Up;
+    case KEY_SF: return PcKey::Down;
+    case KEY_SLEFT: return PcKey::Left;
+    case KEY_SRIGHT: return PcKey::Right;
+    case KEY_SHOME: return PcKey::Home;
+    case KEY_SEND: return PcKey::End;
+    case KEY_SPREVIOUS: return PcKey::PgUp;
+    case KEY_SNEXT: return PcKey::PgDn;
+    case KEY_SIC: return PcKey::Ins;
+    case KEY_SDC: return PcKey::Del;
+    default: break;
   }
   modifiers &= ~kShift;
   if (key >= static_cast<uint32_t>(KEY_F(1)) && key <= static_cast<uint32_t>(KEY_F(12)))
@@ -170,37 +118,16 @@ uint8_t altScan(uint32_t key) {
 // with the Shift it implies for the Linux console's and rxvt's F13..F20.
 std::optional<PcKey> numberedKey(int n, int& modifiers) {
   switch (n) {
-    case 1:
-    case 7:
-      return PcKey::Home;  // 7 and 8: rxvt
-    case 2:
-      return PcKey::Ins;
-    case 3:
-      return PcKey::Del;
-    case 4:
-    case 8:
-      return PcKey::End;
-    case 5:
-      return PcKey::PgUp;
-    case 6:
-      return PcKey::PgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return functionKey(n - 10);
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return functionKey(n - 11);
-    case 23:
-    case 24:
-      return functionKey(n - 12);
-    default:
-      break;
+    case 1: case 7: return PcKey::Home;  // 7 and 8: rxvt
+    case 2: return PcKey::Ins;
+    case 3: return PcKey::Del;
+    case 4: case 8: return PcKey::End;
+    case 5: return PcKey::PgUp;
+    case 6: return PcKey::PgDn;
+    case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
+    case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
+    case 23: case 24: return functionKey(n - 12);
+    default: break;
   }
   // Shift-F3 .. Shift-F10, which the Linux console and rxvt send as F13..F20.
   static constexpr int kShifted[] = {25, 26, 28, 29, 31, 32, 33, 34};
@@ -216,33 +143,19 @@ std::optional<PcKey> numberedKey(int n, int& modifiers) {
 // The key a letter final byte names, after CSI or SS3.
 std::optional<PcKey> letterKey(char final) {
   switch (final) {
-    case 'A':
-      return PcKey::Up;
-    case 'B':
-      return PcKey::Down;
-    case 'C':
-      return PcKey::Right;
-    case 'D':
-      return PcKey::Left;
-    case 'H':
-      return PcKey::Home;
-    case 'F':
-      return PcKey::End;
-    case 'E':
-    case 'G':
-      return PcKey::Center;  // G: the Linux console's keypad 5
-    case 'P':
-      return PcKey::F1;
-    case 'Q':
-      return PcKey::F2;
-    case 'R':
-      return PcKey::F3;
-    case 'S':
-      return PcKey::F4;
-    case 'Z':
-      return PcKey::BackTab;
-    default:
-      return std::nullopt;
+    case 'A': return PcKey::Up;
+    case 'B': return PcKey::Down;
+    case 'C': return PcKey::Right;
+    case 'D': return PcKey::Left;
+    case 'H': return PcKey::Home;
+    case 'F': return PcKey::End;
+    case 'E': case 'G': return PcKey::Center;  // G: the Linux console's keypad 5
+    case 'P': return PcKey::F1;
+    case 'Q': return PcKey::F2;
+    case 'R': return PcKey::F3;
+    case 'S': return PcKey::F4;
+    case 'Z': return PcKey::BackTab;
+    default: return std::nullopt;
   }
 }
 
@@ -250,24 +163,15 @@ std::optional<PcKey> letterKey(char final) {
 int keypadCharacter(char final) {
   if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
   switch (final) {
-    case 'M':
-      return kEnter;
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    case 'X':
-      return '=';
-    default:
-      return -1;
+    case 'M': return kEnter;
+    case 'j': return '*';
+    case 'k': return '+';
+    case 'l': return ',';
+    case 'm': return '-';
+    case 'n': return '.';
+    case 'o': return '/';
+    case 'X': return '=';
+    default: return -1;
   }
 }
 
@@ -305,9 +209,7 @@ KeyPress sequencePress(std::string_view s, int modifiers) {
 
   if (csi) {
     switch (final) {
-      case '^':
-        modifiers |= kCtrl;
-        [[fallthrough]];
+      case '^': modifiers |= kCtrl; [[fallthrough]];
       case '~':
       case '$':
       case '@': {
@@ -316,10 +218,7 @@ KeyPress sequencePress(std::string_view s, int modifiers) {
         std::optional<PcKey> key = count >= 1 ? numberedKey(params[0], modifiers) : std::nullopt;
         return key ? pcPress(*key, modifiers) : KeyPress{};
       }
-      case 'a':
-      case 'b':
-      case 'c':
-      case 'd':  // rxvt's Shift with the arrows
+      case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift with the arrows
         return pcPress(*letterKey(static_cast<char>(final - 'a' + 'A')), modifiers | kShift);
       default:
         break;
@@ -379,8 +278,8 @@ void KeyDecoder::sequenceByte(uint8_t byte, std::vector<KeyPress>& presses) {
   if (length_ < kLongest) sequence_[length_] = static_cast<char>(byte);
   ++length_;
   bool linuxFunctionKey = length_ == 3 && sequence_[1] == '[';
-  bool final = (byte >= 0x40 && byte <= 0x7E && !(length_ == 2 && byte == '[' && sequence_[0] == '[')) || byte == '$' ||
-               linuxFunctionKey;
+  bool final = (byte >= 0x40 && byte <= 0x7E && !(length_ == 2 && byte == '[' && sequence_[0] == '[')) ||
+               byte == '$' || linuxFunctionKey;
   if (!final) return;
   state_ = State::Ground;
   give(length_ <= kLongest ? sequencePress(std::string_view(sequence_, length_), 0) : KeyPress{}, presses);

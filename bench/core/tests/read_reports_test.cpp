@@ -66,8 +66,7 @@ class Program {
     int64_t first = round[0].t + period;
     if (reports_.holdJump(first, reads, period, rounds)) return;
     flush();
-    records_.push_back(
-        {first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
+    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
   }
   void flush() {
     Record out[ReadReports::kMostRecords];

@@ -11,24 +11,16 @@ constexpr unsigned kOpcodeBits = 2, kAddressBits = 6, kDataBits = 16;
 // Opcode 00 takes its instruction from the two high bits of the address field.
 Instruction decode(uint8_t opcode, uint8_t address) {
   switch (opcode) {
-    case 0b10:
-      return Instruction::Read;
-    case 0b01:
-      return Instruction::Write;
-    case 0b11:
-      return Instruction::Erase;
-    default:
-      break;
+    case 0b10: return Instruction::Read;
+    case 0b01: return Instruction::Write;
+    case 0b11: return Instruction::Erase;
+    default: break;
   }
   switch (address >> 4) {
-    case 0b11:
-      return Instruction::Ewen;
-    case 0b01:
-      return Instruction::Wral;
-    case 0b10:
-      return Instruction::Eral;
-    default:
-      return Instruction::Ewds;
+    case 0b11: return Instruction::Ewen;
+    case 0b01: return Instruction::Wral;
+    case 0b10: return Instruction::Eral;
+    default: return Instruction::Ewds;
   }
 }
 
@@ -39,14 +31,10 @@ bool hasAddress(Instruction instruction) {
 std::string_view ruleText(TimingViolation::Rule rule) {
   using R = TimingViolation::Rule;
   switch (rule) {
-    case R::SkHigh:
-      return "SK high time";
-    case R::SkLow:
-      return "SK low time";
-    case R::DiSetup:
-      return "DI setup time before rising SK";
-    case R::CsLow:
-      return "CS low time between selections";
+    case R::SkHigh: return "SK high time";
+    case R::SkLow: return "SK low time";
+    case R::DiSetup: return "DI setup time before rising SK";
+    case R::CsLow: return "CS low time between selections";
   }
   return "?";
 }
@@ -54,14 +42,10 @@ std::string_view ruleText(TimingViolation::Rule rule) {
 std::string_view ruleSymbol(TimingViolation::Rule rule) {
   using R = TimingViolation::Rule;
   switch (rule) {
-    case R::SkHigh:
-      return "tCKH";
-    case R::SkLow:
-      return "tCKL";
-    case R::DiSetup:
-      return "tDIS";
-    case R::CsLow:
-      return "tCSL";
+    case R::SkHigh: return "tCKH";
+    case R::SkLow: return "tCKL";
+    case R::DiSetup: return "tDIS";
+    case R::CsLow: return "tCSL";
   }
   return "?";
 }
@@ -73,8 +57,10 @@ void Eeprom93C46::dataRegisterWritten(Time t, uint8_t value) {
   const bool wasPowered = powered();
   latch_ = value;
   if (powered() != wasPowered) {
-    if (wasPowered) powerDown(t);
-    else powerUp();
+    if (wasPowered)
+      powerDown(t);
+    else
+      powerUp();
     return;
   }
   if (!powered()) return;
@@ -127,8 +113,8 @@ void Eeprom93C46::csFell(Time t) {
 void Eeprom93C46::skRose(Time t) {
   if (phase_ != Phase::Deselected) {
     checkMinimum(t, lastSkFall_, timing_.skLow, TimingViolation::Rule::SkLow);
-    const bool takesDi =
-        phase_ == Phase::WaitingStart || phase_ == Phase::Opcode || phase_ == Phase::Address || phase_ == Phase::DataIn;
+    const bool takesDi = phase_ == Phase::WaitingStart || phase_ == Phase::Opcode || phase_ == Phase::Address ||
+                         phase_ == Phase::DataIn;
     if (takesDi) checkMinimum(t, lastDiChange_, timing_.diSetup, TimingViolation::Rule::DiSetup);
     takeBit(t, latch_ & kDiBit);
   }
@@ -233,20 +219,11 @@ void Eeprom93C46::program(Time t) {
   }
 
   switch (instruction_) {
-    case Instruction::Write:
-      cells_[address_] = shift_;
-      break;
-    case Instruction::Erase:
-      cells_[address_] = 0xFFFF;
-      break;
-    case Instruction::Wral:
-      cells_.fill(shift_);
-      break;
-    case Instruction::Eral:
-      cells_.fill(0xFFFF);
-      break;
-    default:
-      break;
+    case Instruction::Write: cells_[address_] = shift_; break;
+    case Instruction::Erase: cells_[address_] = 0xFFFF; break;
+    case Instruction::Wral: cells_.fill(shift_); break;
+    case Instruction::Eral: cells_.fill(0xFFFF); break;
+    default: break;
   }
   busyUntil_ = t + timing_.writeCycle;
   record(t, armedData(), std::nullopt);

@@ -26,7 +26,7 @@ TEST(Tokenizer, SplitsWordsStringsAndSkipsComments) {
     int line;
   };
   std::vector<Expected> expected = {
-      {"Enter", "Enter", false, 1}, {"\"a b\"", "a b", true, 1},         {"0x41", "0x41", false, 2},
+      {"Enter", "Enter", false, 1}, {"\"a b\"", "a b", true, 1},        {"0x41", "0x41", false, 2},
       {"@1.5", "@1.5", false, 2},   {"\"q\\\"\\\\\"", "q\"\\", true, 3}, {"Esc", "Esc", false, 3},
       {"\"\"", "", true, 4},
   };

@@ -206,8 +206,7 @@ std::vector<Access> chattyTrace() {
       trace.push_back({1, t1, true, 0x378, static_cast<uint8_t>(i)});
       t1 += us + (i % 2) * kMillisecond;
     }
-    t2 = poll(trace, 2, t2, {{0x3fd, static_cast<uint8_t>(0x60 | (i & 1))}}, static_cast<int>(random() % 50) + 1,
-              2 * us);
+    t2 = poll(trace, 2, t2, {{0x3fd, static_cast<uint8_t>(0x60 | (i & 1))}}, static_cast<int>(random() % 50) + 1, 2 * us);
     if (i % 5 == 0) {
       trace.push_back({2, t2, true, 0x3f8, static_cast<uint8_t>(i)});
       t2 += us;

@@ -12,10 +12,9 @@ TEST(Utf8, DecodesOneToFourByteForms) {
 
 TEST(Utf8, RejectsWhatIsNotUtf8) {
   const char* cases[] = {
-      "\x80",  // continuation without a lead
-      "\xD0",  // cut off
-      "\xD0"
-      "A",                 // lead without its continuation
+      "\x80",              // continuation without a lead
+      "\xD0",              // cut off
+      "\xD0" "A",          // lead without its continuation
       "\xC0\x80",          // overlong NUL
       "\xE0\x80\xAF",      // overlong '/'
       "\xED\xA0\x80",      // surrogate

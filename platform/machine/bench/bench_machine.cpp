@@ -50,7 +50,8 @@ BenchMachine* BenchMachine::attach() {
   if (name == nullptr) return nullptr;
   int socket = -1, memory = -1;
   if (std::sscanf(name, "%d:%d", &socket, &memory) != 2) return nullptr;
-  void* mapped = mmap(nullptr, sizeof(benchlink::Region), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+  void* mapped = mmap(nullptr, sizeof(benchlink::Region), PROT_READ | PROT_WRITE, MAP_SHARED,
+                      memory, 0);
   close(memory);
   if (mapped == MAP_FAILED) return nullptr;
   auto* region = static_cast<benchlink::Region*>(mapped);
@@ -187,8 +188,7 @@ void BenchMachine::put(const benchlink::TracedRead& word, int64_t at, bool start
 unsigned BenchMachine::trace(unsigned period, unsigned marks) {
   const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
   // The reads from `kept` on repeat the one `period` before them.
-  const unsigned kept =
-      period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
+  const unsigned kept = period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
   const int64_t first = clock_ - int64_t{end - from} * kPortAccessNs;
   makeRoom(kept - from + marks, first);
   for (unsigned i = from; i < kept; ++i)
@@ -302,7 +302,9 @@ uint8_t BenchMachine::ask(Op op, uint32_t input) {
 // The reply's forecasts, but none of the queue's ports: the queue's own
 // reads change those.
 uint8_t BenchMachine::keepForecasts(uint32_t input, const benchlink::Reply& reply) {
-  auto queued = [&](uint32_t port) { return haveQueue_ && (port == queue_.statusPort || port == queue_.dataPort); };
+  auto queued = [&](uint32_t port) {
+    return haveQueue_ && (port == queue_.statusPort || port == queue_.dataPort);
+  };
   for (Forecast& f : forecasts_)
     if (queued(f.input)) f.input = kNoInput;
   if (reply.count > 0 && !queued(input)) keep(input, reply.segments, reply.count, reply.latch);

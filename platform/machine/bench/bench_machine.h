@@ -130,15 +130,15 @@ class BenchMachine final : public Machine {
   // The last reads, each 1 us after the one before; those answered here
   // (logged) go to the bench's trace a few at a time (trace(), ship()).
   benchlink::TracedRead history_[kHistory];
-  int historyLength_ = 0;   // reads in a row with nothing else between
-  int shippedTo_ = 0;       // those put into the trace
+  int historyLength_ = 0;  // reads in a row with nothing else between
+  int shippedTo_ = 0;      // those put into the trace
   bool newHistory_ = true;  // the next put there do not follow those before
   // The trace: words put there, those the bench has been told of, and what
   // it had taken when last looked at.
   uint64_t traced_ = 0, told_ = 0, tracedTaken_ = 0;
-  int64_t firstUntold_ = 0;                 // the time of the first word not told of
-  bool untoldStartsHistory_ = false;        // and whether it starts a history
-  bool untoldMatters_ = false;              // a word not told of is a logged read or a mark
+  int64_t firstUntold_ = 0;          // the time of the first word not told of
+  bool untoldStartsHistory_ = false;  // and whether it starts a history
+  bool untoldMatters_ = false;        // a word not told of is a logged read or a mark
   int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
   // How long the bench may go untold of a logged read across jumps and
   // delays: in a run paced by the wall clock, what the world outside sees

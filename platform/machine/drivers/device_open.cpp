@@ -24,9 +24,7 @@ std::string whoMayOpen(const std::string& path) {
 
 }  // namespace
 
-std::string deviceError(const std::string& path, const std::string& what) {
-  return shownText(path, 4096) + ": " + what;
-}
+std::string deviceError(const std::string& path, const std::string& what) { return shownText(path, 4096) + ": " + what; }
 
 int openDevice(const std::string& path, int flags, std::string& error) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);

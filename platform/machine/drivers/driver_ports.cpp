@@ -114,7 +114,8 @@ void DriverPorts::unmapped(uint16_t port, const char* access) {
   std::string option = optionFor(port);
   if (option.empty() || (port == kKeyboardData && keyboard_ != nullptr))
     std::snprintf(line, sizeof line, "port 0x%x was %s, which pcrun maps onto no device", port, access);
-  else std::snprintf(line, sizeof line, "port 0x%x was %s, which needs pcrun %s", port, access, option.c_str());
+  else
+    std::snprintf(line, sizeof line, "port 0x%x was %s, which needs pcrun %s", port, access, option.c_str());
   host_->stop(line);
 }
 

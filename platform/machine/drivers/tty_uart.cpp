@@ -81,8 +81,10 @@ void TtyUart::write(int offset, uint8_t value) {
       dll_ = value;
       return;
     case 1:
-      if (divisorLatch()) dlm_ = value;
-      else ier_ = value & 0x0F;
+      if (divisorLatch())
+        dlm_ = value;
+      else
+        ier_ = value & 0x0F;
       return;
     case 2:
       return fifoControl(value);

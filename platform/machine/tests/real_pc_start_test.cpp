@@ -21,8 +21,8 @@
 namespace {
 
 using testsupport::builtProgram;
-using testsupport::PtyProcess;
 using testsupport::testProgram;
+using testsupport::PtyProcess;
 
 constexpr const char* kNobody = "65534";
 
@@ -30,13 +30,8 @@ constexpr const char* kNobody = "65534";
 // group, no capabilities, and cannot gain any.
 std::vector<std::string> unprivileged(std::vector<std::string> command) {
   if (geteuid() != 0) return command;
-  std::vector<std::string> argv = {"setpriv",
-                                   std::string("--reuid=") + kNobody,
-                                   std::string("--regid=") + kNobody,
-                                   "--clear-groups",
-                                   "--inh-caps=-all",
-                                   "--bounding-set=-all",
-                                   "--"};
+  std::vector<std::string> argv = {"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+                                   "--clear-groups", "--inh-caps=-all", "--bounding-set=-all", "--"};
   argv.insert(argv.end(), command.begin(), command.end());
   return argv;
 }
@@ -70,21 +65,16 @@ TEST_P(WithoutTheRights, AProgramSaysWhatItNeedsInOneLineAndLeavesTheTerminalAlo
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, WithoutTheRights,
-    testing::Values(Refusal{"Cellprog", {"cellprog"}, "cellprog", "I/O ports 0x378-0x379 (ioperm 0x378-0x379: "},
-                    Refusal{"Lptrecv", {"lptrecv"}, "lptrecv", "I/O ports 0x378-0x379, 0x64 (ioperm"},
-                    Refusal{"Kbdset", {"kbdset"}, "kbdset", "I/O ports 0x60 (ioperm"},
-                    Refusal{"ComchatOnAHandedTable",
-                            {"pcrun", "--bios-com", "3f8,2f8,0,0", "comchat"},
-                            "comchat",
-                            "I/O ports 0x21, 0x3f8-0x3ff, 0x2f8-0x2ff (ioperm"},
-                    Refusal{"ComwatchOnAHandedTable",
-                            {"pcrun", "--bios-com", "0,0,3E8,0", "comwatch"},
-                            "comwatch",
-                            "I/O ports 0x21, 0x3e8-0x3ef (ioperm"},
-                    Refusal{"ComchatWithoutPhysicalMemory",
-                            {"comchat"},
-                            "comchat",
-                            "cannot read the BIOS COM table at 0x400 from /dev/mem"}),
+    testing::Values(
+        Refusal{"Cellprog", {"cellprog"}, "cellprog", "I/O ports 0x378-0x379 (ioperm 0x378-0x379: "},
+        Refusal{"Lptrecv", {"lptrecv"}, "lptrecv", "I/O ports 0x378-0x379, 0x64 (ioperm"},
+        Refusal{"Kbdset", {"kbdset"}, "kbdset", "I/O ports 0x60 (ioperm"},
+        Refusal{"ComchatOnAHandedTable", {"pcrun", "--bios-com", "3f8,2f8,0,0", "comchat"}, "comchat",
+                "I/O ports 0x21, 0x3f8-0x3ff, 0x2f8-0x2ff (ioperm"},
+        Refusal{"ComwatchOnAHandedTable", {"pcrun", "--bios-com", "0,0,3E8,0", "comwatch"}, "comwatch",
+                "I/O ports 0x21, 0x3e8-0x3ef (ioperm"},
+        Refusal{"ComchatWithoutPhysicalMemory", {"comchat"}, "comchat",
+                "cannot read the BIOS COM table at 0x400 from /dev/mem"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A private copy of a built executable, owned by `owner`, set-user-ID.
@@ -131,14 +121,12 @@ TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
   // rights, so even a wrong acceptance could open no port or device.
   SetUserIdCopy comchat(builtProgram("comchat"), 65534);
   const std::pair<const char*, const char*> handedIn[] = {
-      {"PCRUN_BIOS_COM=3f8,2f8,0,0",
-       "a set-user-ID program takes no BIOS COM table from PCRUN_BIOS_COM "
-       "(pcrun --bios-com); without it, it reads the firmware's table"},
+      {"PCRUN_BIOS_COM=3f8,2f8,0,0", "a set-user-ID program takes no BIOS COM table from PCRUN_BIOS_COM "
+                                     "(pcrun --bios-com); without it, it reads the firmware's table"},
       {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
   for (auto [variable, says] : handedIn) {
     SCOPED_TRACE(variable);
-    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
-                   {.environment = {variable}});
+    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {.environment = {variable}});
     expectRefusedBeforeTheScreen(run, says, 2);
   }
 }
@@ -180,8 +168,7 @@ TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapabilityAndBecomesNobody) {
   PtyProcess run({testProgram("key_echo")}, {.environment = {"SUDO_UID", "SUDO_GID"}});
   auto status = statusOnceDropped(run.pid());
   EXPECT_EQ(status["NoNewPrivs"], "1");
-  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
-    EXPECT_EQ(status[set], kNoCapabilities) << set;
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
   EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
   EXPECT_EQ(status["Groups"], "");
   run.type("q\r");
@@ -227,24 +214,19 @@ TEST_P(WithADeviceThatCannotBeHad, AProgramSaysWhichAndWhyInOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Devices, WithADeviceThatCannotBeHad,
     testing::Values(
-        DeviceRefusal{"ComForAProgramWithoutUarts",
-                      {"--com2", "/dev/null", "cellprog"},
-                      "cellprog: --com2: cellprog has no COM2 (it uses 0x378-0x379: give --lpt1)",
-                      2},
-        DeviceRefusal{"KeyboardForLptrecv",
-                      {"--lpt1", "/dev/null", "--keyboard=/dev/null", "lptrecv"},
-                      "lptrecv: --keyboard: lptrecv does not write to the keyboard",
-                      2},
-        DeviceRefusal{
-            "PathWithControlBytes", {"--com1", "/x\x1b[2J", "comchat"}, "comchat: /x\\x1b[2J: no such device"},
+        DeviceRefusal{"ComForAProgramWithoutUarts", {"--com2", "/dev/null", "cellprog"},
+                      "cellprog: --com2: cellprog has no COM2 (it uses 0x378-0x379: give --lpt1)", 2},
+        DeviceRefusal{"KeyboardForLptrecv", {"--lpt1", "/dev/null", "--keyboard=/dev/null", "lptrecv"},
+                      "lptrecv: --keyboard: lptrecv does not write to the keyboard", 2},
+        DeviceRefusal{"PathWithControlBytes", {"--com1", "/x\x1b[2J", "comchat"},
+                      "comchat: /x\\x1b[2J: no such device"},
         DeviceRefusal{"ComOnNoTty", {"--com1", "/dev/null", "comchat"}, "comchat: /dev/null: not a terminal"},
-        DeviceRefusal{
-            "ComMissing", {"--com2", "/dev/ttyNoSuch", "comwatch"}, "comwatch: /dev/ttyNoSuch: no such device"},
-        DeviceRefusal{"LptOnNoParallelPort",
-                      {"--lpt1", "/dev/null", "cellprog"},
+        DeviceRefusal{"ComMissing", {"--com2", "/dev/ttyNoSuch", "comwatch"},
+                      "comwatch: /dev/ttyNoSuch: no such device"},
+        DeviceRefusal{"LptOnNoParallelPort", {"--lpt1", "/dev/null", "cellprog"},
                       "cellprog: /dev/null: not a parallel port of the ppdev driver"},
-        DeviceRefusal{
-            "KeyboardOnNoConsole", {"--keyboard", "/dev/null", "kbdset"}, "kbdset: /dev/null: not a virtual console"}),
+        DeviceRefusal{"KeyboardOnNoConsole", {"--keyboard", "/dev/null", "kbdset"},
+                      "kbdset: /dev/null: not a virtual console"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pseudo-terminal standing in for a serial port.
@@ -293,8 +275,7 @@ TEST(WithADevice, StartedAsRootAProgramDropsRootOnceItsDevicesAreOpen) {
                  {.environment = {"SUDO_UID=4242", "SUDO_GID=4243"}});
   auto status = statusOnceDropped(run.pid(), "comchat");
   EXPECT_EQ(status["NoNewPrivs"], "1");
-  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
-    EXPECT_EQ(status[set], kNoCapabilities) << set;
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
   EXPECT_EQ(status["Uid"], "4242\t4242\t4242\t4242");
   EXPECT_EQ(status["Gid"], "4243\t4243\t4243\t4243");
   EXPECT_EQ(status["Groups"], "");

@@ -90,17 +90,17 @@ TEST_P(ConsoleRestoreOnSignal, RestoresThenDiesOfTheSignal) {
   expectRestoredWithLastScreen(probe, std::string("signal, ") + GetParam().description);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Signals, ConsoleRestoreOnSignal,
-    ::testing::Values(SignalCase{SIGINT, "SIGINT", "Interrupt"}, SignalCase{SIGTERM, "SIGTERM", "Terminated"},
-                      SignalCase{SIGHUP, "SIGHUP", "Hangup"}, SignalCase{SIGQUIT, "SIGQUIT", "Quit"},
-                      SignalCase{SIGSEGV, "SIGSEGV", "Segmentation fault"}, SignalCase{SIGABRT, "SIGABRT", "Aborted"},
-                      SignalCase{SIGPIPE, "SIGPIPE", "Broken pipe"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleRestoreOnSignal,
+                         ::testing::Values(SignalCase{SIGINT, "SIGINT", "Interrupt"},
+                                           SignalCase{SIGTERM, "SIGTERM", "Terminated"},
+                                           SignalCase{SIGHUP, "SIGHUP", "Hangup"}, SignalCase{SIGQUIT, "SIGQUIT", "Quit"},
+                                           SignalCase{SIGSEGV, "SIGSEGV", "Segmentation fault"},
+                                           SignalCase{SIGABRT, "SIGABRT", "Aborted"},
+                                           SignalCase{SIGPIPE, "SIGPIPE", "Broken pipe"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
-  PtyProcess probe(probeCommand({"wait"}),
-                   probeTerminal());  // the probe reads no key: the terminal itself interrupts it
+  PtyProcess probe(probeCommand({"wait"}), probeTerminal());  // the probe reads no key: the terminal itself interrupts it
   ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
   probe.type("\x1d");
   probe.finish();
@@ -132,12 +132,10 @@ TEST(ConsoleRestore, OnEveryOrdinaryEnd) {
 
 TEST(ConsoleRestore, AnUnusableTerminalTypeChangesNothing) {
   const std::pair<const char*, const char*> cases[] = {
-      {"no-such-terminal",
-       "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
-       "terminfo entry\r\n"},
-      {"dumb",
-       "console_probe: the terminal type \"dumb\" (TERM) cannot place the cursor, so the screen cannot be "
-       "drawn\r\n"},
+      {"no-such-terminal", "console_probe: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
+                           "terminfo entry\r\n"},
+      {"dumb", "console_probe: the terminal type \"dumb\" (TERM) cannot place the cursor, so the screen cannot be "
+               "drawn\r\n"},
   };
   for (auto [type, line] : cases) {
     PtyProcess probe(probeCommand({"wait"}), probeTerminal(type));
