@@ -1,4 +1,4 @@
-#include "cli/serial_wiring.h"
+#include "pc_assembly/serial_wiring.h"
 
 #include <algorithm>
 #include <cstdio>

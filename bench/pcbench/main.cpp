@@ -7,10 +7,6 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/key_recording.h"
-#include "cli/options.h"
-#include "cli/pc_assembly.h"
-#include "cli/serial_wiring.h"
 #include "command_line/option_reader.h"
 #include "command_line/program_path.h"
 #include "core/bench_run.h"
@@ -19,6 +15,11 @@
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
 #include "output/program_report.h"
+#include "pc_assembly/key_recording.h"
+#include "pc_assembly/pc_assembly.h"
+#include "pc_assembly/serial_wiring.h"
+#include "run_options/help_text.h"
+#include "run_options/options.h"
 #include "scripts/script_error.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/key_recording.h"
+#include "pc_assembly/key_recording.h"
 
 #include <sys/stat.h>
 

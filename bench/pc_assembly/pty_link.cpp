@@ -1,4 +1,4 @@
-#include "cli/pty_link.h"
+#include "pc_assembly/pty_link.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "cli/options.h"
 #include "command_line/shown_text.h"
+#include "run_options/options.h"
 
 namespace bench {
 

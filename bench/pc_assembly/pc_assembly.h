@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "core/bench_run.h"
 #include "output/out_dir.h"
+#include "run_options/options.h"
 
 namespace bench {
 

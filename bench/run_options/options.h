@@ -70,6 +70,5 @@ struct Options {
 Options parseOptions(int argc, char** argv);
 // Every script and image the options name.
 std::vector<std::string> inputFiles(const Options& options);
-const char* helpText();
 
 }  // namespace bench

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "cli/line_records.h"
-#include "cli/options.h"
-#include "cli/pty_link.h"
 #include "core/bench_run.h"
 #include "devices/host_pty/pty_serial_end.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/serial_peer/scripted_peer.h"
-#include "cli/uart_report.h"
 #include "devices/uart16550/uart16550.h"
 #include "output/out_dir.h"
+#include "pc_assembly/line_records.h"
+#include "pc_assembly/pty_link.h"
+#include "pc_assembly/uart_report.h"
+#include "run_options/options.h"
 
 namespace bench {
 
