@@ -1,27 +1,23 @@
 #pragma once
-// A symbolic link a user names for a bridged port (--pty N:K=PATH) to the
-// pseudo-terminal's slave, so that a host program can be told one path that
-// stays the same from run to run.
+// The symbolic link a user names for a bridged port (--pty N:K=PATH) to the
+// pseudo-terminal's slave. The plan of the run has checked PATH (see
+// pty_link_path.h); the link is made once the run is about to start and
+// removed when the PtyLink goes, if it still points to the slave.
 //
-// PATH may be absent, or a link that an earlier run of this user left when
-// it could not remove it (killed outright): a link owned by this user to a
-// /dev/pts entry that no longer exists, or that is this run's own once its
-// pseudo-terminal is open. Anything else is refused: the
-// bench never replaces a file or a link it cannot tell is its own. The link
-// is removed when the PtyLink goes, if it still points to the slave.
-//
-//   PtyLink(path, option)  checks PATH and its folder; throws
-//                          std::runtime_error with one line naming `option`
-//   make(slave)            makes PATH point to `slave`; throws UsageError
-//                          likewise (the path the user named cannot be had)
+//   PtyLink(path, option)  the link at PATH, for the option `option`
+//   make(slave)            makes PATH point to `slave`, over a link an
+//                          earlier run left; throws UsageError with one
+//                          line naming `option` (the path the user named
+//                          cannot be had)
 //   ~PtyLink()             removes the link it made
 #include <string>
+#include <utility>
 
 namespace bench {
 
 class PtyLink {
  public:
-  PtyLink(std::string path, std::string option);
+  PtyLink(std::string path, std::string option) : path_(std::move(path)), option_(std::move(option)) {}
   ~PtyLink();
   PtyLink(const PtyLink&) = delete;
   PtyLink& operator=(const PtyLink&) = delete;

@@ -161,12 +161,4 @@ Options parseOptions(int argc, char** argv) {
   return o;
 }
 
-std::vector<std::string> inputFiles(const Options& options) {
-  std::vector<std::string> paths;
-  for (const auto* list : {&options.keys, &options.frames, &options.eeproms})
-    for (const PerProgramFile& f : *list) paths.push_back(f.path);
-  for (const PeerOption& p : options.peers) paths.push_back(p.path);
-  return paths;
-}
-
 }  // namespace bench
