@@ -15,10 +15,9 @@
 //   a Drain themselves.
 // - The clock is written only when it moved, as each write waits for the
 //   bench to give its line up.
-// - waitForBench() makes a request: it publishes the clock, counts the
-//   request in `asked`, writes the wake-up byte unless the bench is
-//   `looking`, spins on `answered` and only then sleeps on the socket,
-//   having said so in `sleeping`. The answer is in reply().
+// - waitForBench() publishes the clock, then asks as channel.h says: it
+//   spins kSpinNs (up to kAwakeSpinNs while the bench is looking) before it
+//   sleeps on the socket. The answer is in reply().
 //
 //   attach()             maps the channel named in the environment
 //   flags(), clock(), biosCom(), screen(), reply()   what the bench gave
