@@ -71,14 +71,6 @@ void ChannelWriter::waitForBench(int64_t clock) {
   region_->sleeping.store(false, std::memory_order_relaxed);
 }
 
-bool ChannelWriter::snapshotHasRoom(uint64_t rows) {
-  if (snapshotsFull(rows)) {
-    snapshotsTaken_ = region_->snapshotsTaken.load(std::memory_order_acquire);
-    rowsTaken_ = region_->rowsTaken.load(std::memory_order_acquire);
-  }
-  return !snapshotsFull(rows);
-}
-
 uint32_t ChannelWriter::snapshot(uint32_t rows, const platform::Screen& screen) {
   region_->snapshots[snapshots_ % kSnapshots] = {rows, snapshotRows_, screen.state()};
   for (int row = 1; row <= platform::kRows; ++row)

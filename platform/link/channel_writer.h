@@ -107,7 +107,13 @@ class ChannelWriter {
   void untrace(uint64_t count) { traced_ = count; }
 
   // Room for one more snapshot of `rows` rows.
-  bool snapshotHasRoom(uint64_t rows);
+  bool snapshotHasRoom(uint64_t rows) {
+    if (snapshotsFull(rows)) {
+      snapshotsTaken_ = region_->snapshotsTaken.load(std::memory_order_acquire);
+      rowsTaken_ = region_->rowsTaken.load(std::memory_order_acquire);
+    }
+    return !snapshotsFull(rows);
+  }
   // The screen's state and the rows `rows` (bit r-1 for row r) into the
   // slots; returns the snapshot's number, for the Screen record naming it.
   uint32_t snapshot(uint32_t rows, const platform::Screen& screen);

@@ -73,8 +73,6 @@ class ReadTrace {
   uint32_t carriedRead();
   // Gives the history up, shipping what the bench must hear of it.
   void forget(int64_t clock);
-  // Starts the history anew, all of it in the trace already.
-  void restart();
 
  private:
   static constexpr int kHistory = benchlink::kLongestHistory;
@@ -94,6 +92,8 @@ class ReadTrace {
     return untoldFrom_ != benchlink::kNever && clock - untoldFrom_ >= longestUntold_;
   }
   void shipHistory(int64_t clock, unsigned period);
+  // Starts the history anew, all of it in the trace already.
+  void restart();
   void tell(unsigned repeated, unsigned period, int64_t clock);
   void makeRoom(uint64_t count, int64_t at, int64_t clock);
   void put(const benchlink::TracedRead& word, int64_t at, bool startsHistory);
