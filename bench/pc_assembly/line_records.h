@@ -45,10 +45,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/uart_report.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/uart16550/uart16550.h"
 #include "output/out_dir.h"
+#include "pc_assembly/uart_report.h"
 #include "trace/record_text.h"
 #include "trace/vcd_writer.h"
 

@@ -1,4 +1,4 @@
-#include "cli/uart_report.h"
+#include "pc_assembly/uart_report.h"
 
 #include <algorithm>
 #include <cstdio>

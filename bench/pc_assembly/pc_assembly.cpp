@@ -1,44 +1,31 @@
-#include "cli/pc_assembly.h"
+#include "pc_assembly/pc_assembly.h"
 
-#include "cli/eeprom_wiring.h"
-#include "cli/frame_trace.h"
-#include "cli/read_file.h"
-#include "cli/serial_wiring.h"
-#include "command_line/program_path.h"
-#include "console/cp866.h"
 #include "devices/frame_sender/frame_sender.h"
 #include "devices/interrupt_controller/interrupt_mask.h"
 #include "devices/keyboard/keyboard_port.h"
-#include "keyboard/typematic.h"
 #include "devices/printer_port/printer_port.h"
-#include "scripts/frame_script.h"
-#include "scripts/key_script.h"
-#include "scripts/peer_script.h"
+#include "keyboard/typematic.h"
+#include "pc_assembly/eeprom_wiring.h"
+#include "pc_assembly/frame_trace.h"
+#include "pc_assembly/serial_wiring.h"
 
 namespace bench {
 
 namespace {
 
-const PerProgramFile* fileFor(const std::vector<PerProgramFile>& files, int program) {
-  const PerProgramFile* found = nullptr;
-  for (const PerProgramFile& f : files)
-    if (f.program == program) found = &f;
-  return found;
-}
-
 // Records of program 1 keep the plain names; those of program N get "-N".
 std::string suffixOf(size_t index) { return index == 0 ? "" : "-" + std::to_string(index + 1); }
 
-void wireKeys(const std::string& path, KeyboardController& controller, KeyFeed& keys) {
-  parseKeyScript(readFile(path), path, platform::unicodeToCp866, [&](const KeyEvent& e) {
+void wireKeys(const std::vector<KeyEvent>& events, KeyboardController& controller, KeyFeed& keys) {
+  for (const KeyEvent& e : events) {
     bool typedAhead = e.at == kWhenAsked;
     if (e.kind == KeyEvent::Kind::OutputBufferFull) {
       controller.raiseOutputBufferFull(typedAhead ? 0 : e.at);
-      return;
+      continue;
     }
     keys.press(typedAhead ? KeyFeed::kTypedAhead : e.at, e.codes.data(), e.codes.size());
     if (!typedAhead) controller.scheduleKeyPress(e.at);
-  });
+  }
 }
 
 std::string delayText(const AtKeyboard& keyboard) {
@@ -91,40 +78,31 @@ bool keyboardShown(const KeyboardController& controller, bool othersShown) {
 
 }  // namespace
 
-Assembly assemblePcs(const Options& options, const std::string& programDirectory) {
+Assembly assemblePcs(const RunPlan& plan) {
   Assembly assembly;
   assembly.serial = std::make_shared<SerialWiring>();
-  for (size_t i = 0; i < options.programs.size(); ++i) {
+  for (size_t i = 0; i < plan.programs.size(); ++i) {
+    const ProgramPlan& program = plan.programs[i];
     int number = static_cast<int>(i + 1);
     ProgramSetup setup;
     PcDevices devices;
-    setup.name = options.programs[i];
-    setup.path = platform::resolveProgram(options.programs[i], programDirectory);
+    setup.name = program.name;
+    setup.path = program.path;
     setup.pc = std::make_unique<SimulatedPc>();
 
     auto printer = std::make_unique<PrinterPort>();
-    if (const PerProgramFile* f = fileFor(options.frames, number)) {
-      auto sender = std::make_shared<FrameSender>(parseFrameScript(readFile(f->path), f->path));
+    if (program.frames) {
+      auto sender = std::make_shared<FrameSender>(*program.frames);
       printer->attach({FrameSender::kDrivenBits, [sender](Time t) { return sender->statusBits(t); },
                        [sender](Time t) { return sender->nextChange(t); }});
       devices.frames = sender;
     } else {
-      std::optional<EepromImage> image;
-      if (const PerProgramFile* f = fileFor(options.eeproms, number)) {
-        std::string text = readFile(f->path);
-        try {
-          image = parseEepromImage(text);
-        } catch (const std::exception& e) {
-          throw std::runtime_error(f->path + ": " + e.what());
-        }
-      }
-      devices.eeprom = std::make_shared<EepromWiring>(*printer, image);
+      devices.eeprom = std::make_shared<EepromWiring>(*printer, program.eeprom);
     }
     setup.pc->add(std::move(printer));
 
     auto keyboard = std::make_unique<KeyboardPort>();
-    if (const PerProgramFile* f = fileFor(options.keys, number))
-      wireKeys(f->path, keyboard->controller(), setup.keys);
+    wireKeys(program.keys, keyboard->controller(), setup.keys);
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
@@ -139,16 +117,14 @@ Assembly assemblePcs(const Options& options, const std::string& programDirectory
     setup.pc->add(std::move(keyboard));
 
     setup.pc->add(std::make_unique<InterruptMask>());
-    assembly.serial->addUarts(number, *setup.pc, options.biosCom);
+    assembly.serial->addUarts(number, *setup.pc, plan.biosCom);
     assembly.setups.push_back(std::move(setup));
     assembly.devices.push_back(std::move(devices));
   }
-  for (const LineOption& l : options.lines) assembly.serial->connect(l.a, l.b);
-  for (const PeerOption& p : options.peers)
-    assembly.serial->attachPeer(p.port, parsePeerScript(readFile(p.path), p.path, platform::unicodeToCp866),
-                                assembly.actions);
-  for (const PtyOption& p : options.ptys) assembly.serial->bridge(p.port, p.link);
-  for (const CutOption& c : options.cuts) assembly.serial->cut(c.port, c.from, c.to, assembly.actions);
+  for (const LineOption& l : plan.lines) assembly.serial->connect(l.a, l.b);
+  for (const PeerPlan& p : plan.peers) assembly.serial->attachPeer(p.port, p.script, assembly.actions);
+  for (const PtyOption& p : plan.ptys) assembly.serial->bridge(p.port, p.link);
+  for (const CutOption& c : plan.cuts) assembly.serial->cut(c.port, c.from, c.to, assembly.actions);
   return assembly;
 }
 

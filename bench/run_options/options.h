@@ -43,9 +43,6 @@ struct CutOption {
   Time from, to;
 };
 
-// A scripted run's time limit when --until gives none.
-inline constexpr Time kScriptedTimeLimit = 600 * kSecond;
-
 struct Options {
   std::vector<std::string> programs;
   std::vector<PerProgramFile> keys;
@@ -68,8 +65,5 @@ struct Options {
 
 // Throws UsageError with one line naming what is wrong.
 Options parseOptions(int argc, char** argv);
-// Every script and image the options name.
-std::vector<std::string> inputFiles(const Options& options);
-const char* helpText();
 
 }  // namespace bench

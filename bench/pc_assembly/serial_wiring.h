@@ -11,27 +11,28 @@
 #include <string>
 #include <vector>
 
-#include "cli/line_records.h"
-#include "cli/options.h"
-#include "cli/pty_link.h"
 #include "core/bench_run.h"
 #include "devices/host_pty/pty_serial_end.h"
 #include "devices/serial_line/null_modem_line.h"
 #include "devices/serial_peer/scripted_peer.h"
-#include "cli/uart_report.h"
 #include "devices/uart16550/uart16550.h"
 #include "output/out_dir.h"
+#include "pc_assembly/line_records.h"
+#include "pc_assembly/pty_link.h"
+#include "pc_assembly/uart_report.h"
+#include "run_options/options.h"
 
 namespace bench {
 
 class SerialWiring {
  public:
-  // Puts a UART at each non-zero word of `biosCom` on the PC of `program`;
-  // throws std::runtime_error with one line when one would share a port
-  // with a device already on the PC.
+  // The wiring is that of a checked plan (see serial_ports_check.h): the
+  // calls below throw std::logic_error for a port without a UART, one wired
+  // twice or a cut of a port nothing is wired to.
+  //
+  // Puts a UART at each non-zero word of `biosCom` on the PC of `program`,
+  // clear of the devices already there.
   void addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]);
-  // Throw std::runtime_error with one line for a port without a UART or one
-  // already taken.
   void connect(PortName a, PortName b);
   // The peer's script is released onto the line by `actions`, or, for one
   // timed from the program's set-up of the UART, by actions scheduled then.
@@ -39,8 +40,9 @@ class SerialWiring {
   // Where actions go that the run's course decides (a peer timed from a
   // set-up); given before the run starts.
   void scheduleWith(std::function<void(TimedAction)> schedule);
-  // Puts the far end of `port` on a new pseudo-terminal; `link` is checked
-  // now and made by makeLinks(). Throws std::runtime_error with one line.
+  // Puts the far end of `port` on a new pseudo-terminal, throwing
+  // std::runtime_error with one line when none can be opened; `link` is
+  // made by makeLinks().
   void bridge(PortName port, const std::optional<std::string>& link);
   void cut(PortName port, Time from, Time to, std::vector<TimedAction>& actions);
 
@@ -108,8 +110,6 @@ class SerialWiring {
   std::vector<std::string> describeLine(const Line& l, int end, Time t) const;
   // "sent N" `between` "received M": what the end of `l` sent and received by t.
   static std::string trafficText(const Line& l, int end, Time t, const char* between);
-  // Throw std::runtime_error with one line for a port without a UART, or
-  // (take) one already taken.
   Com& find(PortName port);
   Com& take(PortName port);
 

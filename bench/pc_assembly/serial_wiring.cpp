@@ -1,7 +1,6 @@
-#include "cli/serial_wiring.h"
+#include "pc_assembly/serial_wiring.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <utility>
@@ -15,14 +14,14 @@ namespace bench {
 
 namespace {
 
-// A 16550 on the port space, at base to base + 7.
+// A 16550 on the port space, its eight registers from its base on.
 // Tells `setUp` the first time the program has set the UART up.
 class UartPort final : public PortDevice {
  public:
   UartPort(uint16_t base, std::shared_ptr<Uart16550> uart, std::function<void(Time)> setUp)
       : base_(base), uart_(std::move(uart)), setUp_(std::move(setUp)) {}
 
-  bool claims(uint16_t port) const override { return port >= base_ && port < base_ + 8; }
+  bool claims(uint16_t port) const override { return port >= base_ && port <= base_ + uart::kScr; }
   uint8_t read(uint16_t port, Time t) override { return uart_->read(port - base_, t); }
   void write(uint16_t port, uint8_t value, Time t) override {
     uart_->write(port - base_, value, t);
@@ -82,15 +81,6 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
 void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]) {
   for (int com = 0; com < 4; ++com) {
     if (biosCom[com] == 0) continue;
-    for (unsigned port = biosCom[com]; port < biosCom[com] + 8u; ++port)
-      if (pc.claims(static_cast<uint16_t>(port))) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "--bios-com: the UART of COM%d at %x would share port %x with another device "
-                      "(printer port, keyboard controller, interrupt controller or UART)",
-                      com + 1, biosCom[com], port);
-        throw std::runtime_error(text);
-      }
     Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
     c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
     pc.add(std::make_unique<UartPort>(c.base, c.uart, [this, &c](Time t) { setUp(c, t); }));
@@ -100,14 +90,12 @@ void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom
 SerialWiring::Com& SerialWiring::find(PortName port) {
   for (Com& c : coms_)
     if (c.name.program == port.program && c.name.com == port.com) return c;
-  throw std::runtime_error("program " + std::to_string(port.program) + " has no COM" +
-                           std::to_string(port.com) + " (see --bios-com)");
+  throw std::logic_error("the plan wires " + port.text() + ", which has no UART");
 }
 
 SerialWiring::Com& SerialWiring::take(PortName port) {
   Com& c = find(port);
-  if (c.taken) throw std::runtime_error("COM" + std::to_string(port.com) + " of program " +
-                                        std::to_string(port.program) + " is wired twice");
+  if (c.taken) throw std::logic_error("the plan wires " + port.text() + " twice");
   c.taken = true;
   return c;
 }
@@ -207,7 +195,7 @@ void SerialWiring::cut(PortName port, Time from, Time to, std::vector<TimedActio
     actions.push_back({to, [line](Time t) { line->restore(t); }});
     return;
   }
-  throw std::runtime_error("--cut " + port.text() + ": no line, peer or pseudo-terminal is wired to that port");
+  throw std::logic_error("the plan cuts " + port.text() + ", to which nothing is wired");
 }
 
 std::vector<std::string> SerialWiring::describe(int program, Time t) const {

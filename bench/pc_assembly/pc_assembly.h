@@ -1,14 +1,15 @@
 #pragma once
-// Builds each program's simulated PC from the command line: the printer
+// Builds each program's simulated PC from the plan of the run: the printer
 // port with what is wired to it (the frame sender, or else the EEPROM), the
-// keyboard controller with the keys of the program's script.
+// keyboard controller with the keys of the program's script, the interrupt
+// mask and the UARTs, then the serial lines, peers, bridges and cuts.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "cli/options.h"
 #include "core/bench_run.h"
 #include "output/out_dir.h"
+#include "run_plan/run_plan.h"
 
 namespace bench {
 
@@ -50,9 +51,10 @@ struct Assembly {
   void writeReports(const BenchRun& run, OutDir& out);
 };
 
-// Reads every script and image named in the options first, so that a faulty
-// one stops everything before anything runs. Throws ScriptError or
-// std::runtime_error.
-Assembly assemblePcs(const Options& options, const std::string& programDirectory);
+// Builds the PCs from `plan` alone: it reads no file, as planRun has read
+// and checked every input. Throws std::runtime_error with one line when a
+// bridge's pseudo-terminal cannot be opened, and std::logic_error for
+// wiring that planRun refuses.
+Assembly assemblePcs(const RunPlan& plan);
 
 }  // namespace bench

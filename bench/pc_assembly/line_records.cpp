@@ -1,4 +1,4 @@
-#include "cli/line_records.h"
+#include "pc_assembly/line_records.h"
 
 #include <algorithm>
 

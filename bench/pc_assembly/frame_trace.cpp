@@ -1,4 +1,4 @@
-#include "cli/frame_trace.h"
+#include "pc_assembly/frame_trace.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // --record-keys: the keys typed at the terminal, per program, written after
-// the run as key scripts that --keys replays. Program 1's go to FILE, program
-// N's to FILE with "-N" before its extension (keys.txt, keys-2.txt), as the
-// records are named. Each ends with a comment saying how the program ended.
+// the run as key scripts that --keys replays, each where
+// recorded_keys_paths.h puts it. Each ends with a comment saying how the
+// program ended.
 #include <string>
 #include <vector>
 
@@ -19,11 +19,6 @@ class KeyRecording {
   // Writes every program's file, each atomically; empty, or one line naming
   // each that could not be written and why.
   std::string write(const BenchRun& run) const;
-
-  static std::string pathFor(const std::string& path, int program);
-  // Why recording to `path` must be refused: one of its files is a script
-  // or image the run reads (given as `inputs`); empty when it may go ahead.
-  static std::string clashWithInputs(const std::string& path, size_t programs, const std::vector<std::string>& inputs);
 
  private:
   std::string path_;

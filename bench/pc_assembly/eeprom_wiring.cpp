@@ -1,4 +1,4 @@
-#include "cli/eeprom_wiring.h"
+#include "pc_assembly/eeprom_wiring.h"
 
 #include <algorithm>
 

@@ -7,10 +7,6 @@
 #include <optional>
 #include <sstream>
 
-#include "cli/key_recording.h"
-#include "cli/options.h"
-#include "cli/pc_assembly.h"
-#include "cli/serial_wiring.h"
 #include "command_line/option_reader.h"
 #include "command_line/program_path.h"
 #include "core/bench_run.h"
@@ -19,6 +15,12 @@
 #include "frontend/terminal_frontend.h"
 #include "output/out_dir.h"
 #include "output/program_report.h"
+#include "pc_assembly/key_recording.h"
+#include "pc_assembly/pc_assembly.h"
+#include "pc_assembly/serial_wiring.h"
+#include "run_options/help_text.h"
+#include "run_options/options.h"
+#include "run_plan/run_plan.h"
 #include "scripts/script_error.h"
 
 namespace {
@@ -58,14 +60,13 @@ void printStandardErrors(const bench::BenchRun& run) {
 
 int runPcbench(int argc, char** argv) {
   using namespace bench;
-  Options options;
+  RunPlan plan;
   Assembly assembly;
   std::unique_ptr<OutDir> out;
   std::unique_ptr<RecordFile> portLogFile;
   std::unique_ptr<PortLog> portLog;
-  bool interactive = false;
   try {
-    options = parseOptions(argc, argv);
+    Options options = parseOptions(argc, argv);
     if (options.help) {
       std::fputs(helpText(), stdout);
       return 0;
@@ -75,20 +76,9 @@ int runPcbench(int argc, char** argv) {
       return 0;
     }
     // Every option, script and program is checked before the folder is.
-    assembly = assemblePcs(options, platform::programDirectory());
-    interactive = options.mode == Options::Mode::Interactive ||
-                  (options.mode == Options::Mode::Automatic && options.keys.empty() && isatty(STDIN_FILENO) &&
-                   isatty(STDOUT_FILENO));
-    if (options.recordKeys && !interactive)
-      return fail(kUsageError, "--record-keys records the keys typed at the terminal: it needs one (or --interactive)");
-    if (options.recordKeys) {
-      std::string clash = KeyRecording::clashWithInputs(*options.recordKeys, assembly.setups.size(), inputFiles(options));
-      if (!clash.empty()) return fail(kUsageError, clash);
-    }
-    // A host talks to a bridged port in real time.
-    if (!options.ptys.empty() && !interactive)
-      throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
-    if (options.outDir) out = std::make_unique<OutDir>(*options.outDir);
+    plan = planRun(options, platform::programDirectory(), isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
+    assembly = assemblePcs(plan);
+    if (plan.outDir) out = std::make_unique<OutDir>(*plan.outDir);
   } catch (const UsageError& e) {
     return fail(kUsageError, e.what());
   } catch (const ScriptError& e) {
@@ -98,11 +88,8 @@ int runPcbench(int argc, char** argv) {
   }
 
   RunSettings settings;
-  settings.until = options.until;
-  if (options.until == kNever && !interactive) {
-    settings.until = kScriptedTimeLimit;
-    settings.untilIsSafeguard = true;
-  }
+  settings.until = plan.until;
+  settings.untilIsSafeguard = plan.untilIsSafeguard;
 
   if (out) {
     portLogFile = out->create("ports.log");
@@ -111,14 +98,14 @@ int runPcbench(int argc, char** argv) {
     if (!out->failure().empty()) return fail(kRunError, out->failure());
   }
 
-  settings.watchdogSeconds = options.watchdogSeconds;
-  settings.reference = options.reference;
-  std::copy(std::begin(options.biosCom), std::end(options.biosCom), settings.biosCom);
+  settings.watchdogSeconds = plan.watchdogSeconds;
+  settings.reference = plan.reference;
+  std::copy(std::begin(plan.biosCom), std::end(plan.biosCom), settings.biosCom);
   settings.portLog = portLog.get();
   settings.actions = std::move(assembly.actions);
   std::optional<KeyRecording> recording;
-  if (options.recordKeys) {
-    recording.emplace(*options.recordKeys, assembly.setups.size());
+  if (plan.recordKeys) {
+    recording.emplace(*plan.recordKeys, assembly.setups.size());
     settings.keyTyped = [&recording](int program, Time at, const std::vector<uint8_t>& codes) {
       recording->typed(program, at, codes);
     };
@@ -132,7 +119,7 @@ int runPcbench(int argc, char** argv) {
   std::optional<StopSignals> stopSignals;
   try {
     LeftoverProcesses leftovers;  // what the programs leave ends with the run
-    if (interactive) {
+    if (plan.interactive) {
       std::vector<std::string> names, notes;
       for (const ProgramSetup& setup : assembly.setups) names.push_back(setup.name);
       for (size_t i = 0; i < names.size(); ++i) notes.push_back(assembly.serial->bridgeNote(static_cast<int>(i + 1)));
@@ -146,12 +133,12 @@ int runPcbench(int argc, char** argv) {
     run.run();
     if (portLog) portLog->finish();
     frontend.reset();
-    if (out) writeRecords(run, assembly, *out, *portLogFile, inputFiles(options));
+    if (out) writeRecords(run, assembly, *out, *portLogFile, plan.inputFiles);
     std::string recordFailure = recording ? recording->write(run) : "";
     std::vector<std::string> endLines;
     for (size_t i = 0; i < run.programCount(); ++i)
       endLines.push_back(endLine(run.name(i), run.end(i), assembly.leftBehind(i, run.end(i).time)));
-    if (interactive) {
+    if (plan.interactive) {
       printFinalScreens(run, endLines);
       // The screen covered the lines printed before it.
       for (const std::string& line : assembly.serial->bridgeLines(true)) std::printf("pcbench: %s\n", line.c_str());
