@@ -3,32 +3,14 @@
 // every request served at the program's virtual time, earliest first (ties
 // by program order), so runs are reproducible bit for bit.
 //
-// Principles of operation:
-// - A program runs ahead on its own clock; what it did arrives as stamped
-//   records. A record is handled once no other program can still produce an
-//   earlier one: each program's lower bound is its pending request, its
-//   oldest unhandled record, or its published clock.
-// - The reads a program answered itself come as its trace of them, made
-//   into the port log's records in time order with its other records
-//   (TracedReads); a question is answered before records that wait ahead of
-//   it for the port log alone. Reads held back are handed on before any
-//   record of another program that comes after them.
-// - On the plain bench (settings.reference) a read or key poll is answered
-//   by its value alone, the read logged as it is answered; the program
-//   forecasts, skips and traces nothing.
-// - A read is answered with a forecast up to the horizon: the time limit
-//   (unless it is only a safeguard), and, when interactive, a little ahead of
-//   the wall clock.
-// - The screen shown and kept for each program is the last snapshot of it
-//   handled, so it is never ahead of what the devices have seen.
-// - A scripted run ends when every program has ended, waits for a key or an
-//   input that will never come, or reaches the time limit. A program that
-//   stops making virtual progress for the watchdog's time is stopped, and so
-//   is every program when the user leaves or a stop signal comes (see
-//   StopSignals). A program stopped at the time limit loses what it sent for
-//   later; one stopped otherwise first has everything it sent carried out,
-//   and ends at its own clock.
-// - A program ends when its process does.
+// Its pieces, each with its principles of operation at the top of its file:
+// the scheduler (bench_run_scheduler.cpp), taking and carrying out the
+// programs' records (bench_run_records.cpp, with the trace's in
+// TraceIntake), answering their questions and showing their screens
+// (bench_run_answers.cpp), a program's life from start to end report
+// (bench_run_life.cpp), and what passes to and from the world outside
+// (bench_run_outside.cpp). A program's state is grouped by the piece that
+// owns it (bench_run_program.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,41 +113,55 @@ class BenchRun {
  private:
   struct Program;
 
-  void gather();
-  void take(Program& p);
-  const char* takeTrace(Program& p, const benchlink::Record& r);
-  bool heldComeFirst(Program& p, const benchlink::Record& r);
-  bool safeAt(const Program& p, Time t) const;
-  void takeWakes(Program& p);
-  void processEnded(Program& p);
+  // The scheduler.
   bool handleReady();
+  Program* earliestPending(Time& at) const;
+  bool actionDue(Time action) const;
+  bool releaseHeldBefore(const Program& p, Time at);
+  void handleNext(Program& p);
+  bool settle(Program& p);
+  bool safeAt(const Program& p, Time t) const;
+  Time lowerBound(const Program& p) const;
+  Time othersBound(const Program& p) const;
+  Time nextActionTime() const;
   void waitForActivity();
   void sleepUntilWoken(bool someoneRuns);
-  void tellReached();
+  Time wallNow() const;
+  bool allEnded() const;
+
+  // Taking and carrying out records.
+  void gather();
+  void take(Program& p);
+  bool heldComeFirst(Program& p, const benchlink::Record& r);
   void handle(Program& p, const benchlink::Record& r);
-  void answerRead(Program& p, const benchlink::Record& r);
+  void logAccess(const Program& p, const benchlink::Record& r, uint8_t value);
+  void logRepeat(const Program& p, const benchlink::Record& r);
+
+  // Answers and screens.
+  Time horizon(Time t) const;
   Time forecastLimit(const Program& p, uint16_t port, Time from) const;
   uint16_t forecast(const Program& p, uint16_t port, Time from, benchlink::Segment* out, int most) const;
+  void answerRead(Program& p, const benchlink::Record& r);
   void answerKeyPoll(Program& p, const benchlink::Record& r);
   void answerPlainly(Program& p, const benchlink::Record& r);
   void answerKeyWait(Program& p, const benchlink::Record& r);
   void showSnapshot(Program& p, const benchlink::Record& r);
+
+  // A program's life.
   void stopAt(Program& p, Time at, std::string why);
   void stopWaiting(Program& p, Time at, std::string why);
   void stopNow(Program& p, const std::string& why);
   void stopAll(const std::string& why);
   void finishIfDone(Program& p);
+  void processEnded(Program& p);
+  void takeWakes(Program& p);
+
+  // The world outside.
+  void showPrograms();
   void takeTypedKeys();
   Time earliestInput(const Program& p) const;
   void exchangeOutside();
-  Time lowerBound(const Program& p) const;
-  Time othersBound(const Program& p) const;
-  Time nextActionTime() const;
-  Time horizon(Time t) const;
-  Time wallNow() const;
-  void logAccess(const Program& p, const benchlink::Record& r, uint8_t value);
-  void logRepeat(const Program& p, const benchlink::Record& r);
-  bool allEnded() const;
+  void tellReached();
 
   std::vector<std::unique_ptr<Program>> programs_;
   RunSettings settings_;
@@ -175,6 +171,7 @@ class BenchRun {
   bool paced_ = false;  // virtual time follows the wall clock (interactive, until everything stops)
   bool stoppingAll_ = false;
   int64_t lastExchangeNs_ = 0;
+  int64_t lastShownNs_ = 0;
 };
 
 }  // namespace bench

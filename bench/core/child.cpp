@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <stdexcept>
 
 namespace bench {
@@ -26,22 +25,12 @@ namespace {
 }  // namespace
 
 Child::Child(const std::string& path, uint32_t flags, const uint16_t biosCom[4]) {
-  int memory = memfd_create("pcbench-link", MFD_CLOEXEC);
-  if (memory < 0) fail("cannot create the shared region");
-  if (ftruncate(memory, sizeof(benchlink::Region)) != 0) fail("cannot size the shared region");
-  void* mapped = mmap(nullptr, sizeof(benchlink::Region), PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
-  if (mapped == MAP_FAILED) fail("cannot map the shared region");
-  // The memory comes zeroed: default-initialised, its megabytes are not written again.
-  region_ = new (mapped) benchlink::Region;
-  region_->magic = benchlink::kMagic;
-  region_->flags = flags;
-  region_->looking.store(true, std::memory_order_relaxed);  // the bench is awake
-  for (int i = 0; i < 4; ++i) region_->biosCom[i] = biosCom[i];
-  region_->screen.reset();
-
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail("cannot create the socket pair");
   socket_ = pair[0];
+  int memory = memfd_create("pcbench-link", MFD_CLOEXEC);
+  if (memory < 0) fail("cannot create the shared region");
+  channel_.emplace(memory, socket_, flags, biosCom);
   int errorPipe[2];
   if (pipe2(errorPipe, O_CLOEXEC) != 0) fail("cannot create a pipe for the program's standard error");
   errors_ = errorPipe[0];
@@ -83,15 +72,6 @@ Child::~Child() {
   kill();
   for (int fd : {socket_, pidfd_, errors_})
     if (fd >= 0) close(fd);
-  if (region_ != nullptr) munmap(region_, sizeof(benchlink::Region));
-}
-
-void Child::takeRecords(std::vector<benchlink::Record>& out) {
-  uint64_t head = region_->head.load(std::memory_order_acquire);
-  uint64_t tail = region_->tail.load(std::memory_order_relaxed);
-  if (head - tail > benchlink::kRingRecords) head = tail + benchlink::kRingRecords;  // a broken program
-  for (; tail != head; ++tail) out.push_back(region_->ring[tail % benchlink::kRingRecords]);
-  region_->tail.store(tail, std::memory_order_release);
 }
 
 int Child::takeWakes() {
@@ -107,28 +87,6 @@ int Child::takeWakes() {
     if (errno == EINTR) continue;
     return wakes;  // EAGAIN: nothing more now
   }
-}
-
-void Child::answer(uint64_t request) {
-  // Not `asked`: the request's record can be here before the program has
-  // counted it.
-  region_->answered.store(request, std::memory_order_seq_cst);
-  if (!region_->sleeping.load(std::memory_order_seq_cst)) return;
-  char byte = 1;
-  ssize_t n;
-  do n = send(socket_, &byte, 1, MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-}
-
-bool Child::askedSinceLastLook() {
-  uint64_t asked = region_->asked.load(std::memory_order_acquire);
-  bool changed = asked != lastAsked_;
-  lastAsked_ = asked;
-  return changed;
-}
-
-uint64_t Child::untakenRecords() const {
-  return region_->head.load(std::memory_order_relaxed) - region_->tail.load(std::memory_order_relaxed);
 }
 
 bool Child::ended() {

@@ -1,6 +1,6 @@
 #pragma once
-// One program started on the bench: its process, its shared region, the
-// socket on which it asks for answers, and what it writes to standard error.
+// One program started on the bench: its process, the bench's end of its
+// channel (shared region and socket), and what it writes to standard error.
 //
 // Principles of operation:
 // - The program runs in a process group of its own (a terminal's Ctrl-C or a
@@ -15,10 +15,10 @@
 //   user's terminal while the bench draws there.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "link/channel.h"
+#include "link/channel_reader.h"
 
 namespace bench {
 
@@ -31,23 +31,14 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  benchlink::Region& region() { return *region_; }
+  benchlink::ChannelReader& channel() { return *channel_; }
   int socket() const { return socket_; }
   int processFd() const { return pidfd_; }  // readable once the process has ended
   int errorFd() const { return errors_; }   // readable when it wrote to standard error; -1 once none can
 
-  // Takes the records appended since the last call.
-  void takeRecords(std::vector<benchlink::Record>& out);
   // Consumes the wake bytes that have come, without waiting: how many, or
   // -1 when the program has closed its end.
   int takeWakes();
-  // The program's request number `request` (counted from 1) is answered:
-  // wakes it if it sleeps.
-  void answer(uint64_t request);
-  // Whether the program has asked something since this was last called.
-  bool askedSinceLastLook();
-  // How many records the program has appended that are not taken yet.
-  uint64_t untakenRecords() const;
 
   // Whether the process has ended; if so, what is left of its group is
   // killed and the process reaped. Never waits.
@@ -67,13 +58,12 @@ class Child {
  private:
   void reap();
 
-  benchlink::Region* region_ = nullptr;
   int socket_ = -1;
+  std::optional<benchlink::ChannelReader> channel_;
   int pidfd_ = -1;
   int errors_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
-  uint64_t lastAsked_ = 0;
   int waitStatus_ = 0;
   std::string errorText_;
   size_t errorsDropped_ = 0;
