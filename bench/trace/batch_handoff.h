@@ -32,7 +32,9 @@ class alignas(64) BatchHandoff {
   static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0, "items are streamed as 8-byte words");
 
   struct FreeItems {
+    // clang-format off
     void operator()(T* items) const { ::operator delete(items, std::align_val_t{64}); }
+    // clang-format on
   };
 
  public:
@@ -86,7 +88,9 @@ class alignas(64) BatchHandoff {
   // Room for a batch, its items not yet made: they are streamed in.
   Batch fresh() const {
     Batch b;
+    // clang-format off
     b.items_.reset(static_cast<T*>(::operator new(batch_ * sizeof(T), std::align_val_t{64})));
+    // clang-format on
     return b;
   }
 
