@@ -869,10 +869,6 @@ void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {
     return;
   }
   settings_.portLog->read(p.number, r.time, r.port, value);
-  if (r.op == Op::InCached && r.arg != 0) {
-    Record second = benchlink::pairedRead(r);
-    settings_.portLog->read(p.number, second.time, second.port, second.value);
-  }
 }
 
 // A jump over whole rounds of a poll loop.

@@ -17,31 +17,8 @@ constexpr int64_t kLongestPeriod = ReadReports::kLongestHold;
 }  // namespace
 
 void ReadReports::startHolding(int64_t from) {
-  if (heldFrom_ != benchlink::kNever) return;  // a read waits from earlier on
   heldFrom_ = from;
   holdUntil_ = from + kLongestHold;
-}
-
-bool ReadReports::pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out) {
-  if (!waiting_) {
-    waiting_ = true;
-    waitingRead_ = {t, port, value};
-    startHolding(t);
-    return false;
-  }
-  // Nothing is held now: a read reported on its own ends any held run.
-  const Read first = waitingRead_;
-  int64_t gap = t - first.t;
-  heldFrom_ = holdUntil_ = benchlink::kNever;
-  if (gap > 0 && gap <= benchlink::kLongestPairGap && gap % kMicrosecond == 0) {
-    out = {first.t, benchlink::pairArg(port, value, gap / kMicrosecond), first.port, Op::InCached, first.value};
-    waiting_ = false;
-    return true;
-  }
-  out = {first.t, 0, first.port, Op::InCached, first.value};
-  waitingRead_ = {t, port, value};
-  startHolding(t);
-  return true;
 }
 
 bool ReadReports::holdAfresh(int64_t t, uint16_t port, uint8_t value) {
@@ -115,20 +92,17 @@ bool ReadReports::holdJump(int64_t first, int reads, int64_t period, uint64_t ro
   return true;
 }
 
-int ReadReports::flush(benchlink::Record* out) {
-  int count = 0;
-  if (waiting_) out[count++] = {waitingRead_.t, 0, waitingRead_.port, Op::InCached, waitingRead_.value};
-  if (held_ > 0)
-    out[count++] = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_),
-                    static_cast<uint16_t>(period_ / kMicrosecond), Op::Repeat,
-                    benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
-  waiting_ = false;
+bool ReadReports::flush(benchlink::Record& out) {
+  const bool held = held_ > 0;
+  if (held)
+    out = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_), static_cast<uint16_t>(period_ / kMicrosecond),
+           Op::Repeat, benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
   reads_ = 0;
   held_ = 0;
   quickTime_ = benchlink::kNever;
   heldFrom_ = holdUntil_ = benchlink::kNever;
   reportedCount_ = 0;
-  return count;
+  return held;
 }
 
 }  // namespace bench

@@ -9,9 +9,7 @@
 //   repeating the last L, each `period` after its counterpart, are then held
 //   back and reported as one Repeat record (the last L reads happened K more
 //   times, and the first P of them once more).
-// - A read reported on its own waits for the next one, and the two go in
-//   one record.
-// - Held and waiting reads are reported before any other record of the
+// - Held reads are reported before any other record of the
 //   program, and at the latest kLongestHold of virtual time after the first
 //   of them (a poll loop with a delay(1) in it is held for ten rounds at a
 //   time). The caller also reports them before it handles a record of
@@ -66,16 +64,14 @@ class ReadReports {
     return holdQuickly(t, port, value) || holdAfresh(t, port, value);
   }
   bool holding() const { return held_ > 0; }
-  // A read reported on its own: true with a record to append now (a pair
-  // of reads, or the one that waited when this one cannot join it), false
-  // when it waits for the next.
-  bool pairUp(int64_t t, uint16_t port, uint8_t value, benchlink::Record& out);
+  // A read reported on its own, as its record.
+  static benchlink::Record alone(int64_t t, uint16_t port, uint8_t value) {
+    return {t, 0, port, benchlink::Op::InCached, value};
+  }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
-  // The waiting read and the held run, as up to kMostRecords records; none
-  // are held afterwards.
-  static constexpr int kMostRecords = 2;
-  int flush(benchlink::Record* out);
+  // The held run as a record; false when none is held. None is held afterwards.
+  bool flush(benchlink::Record& out);
   // The clock jumped over `rounds` rounds of the last `reads` reads, each
   // `period` ns, the first skipped read at `first`: true when that
   // continues the held run.
@@ -117,8 +113,6 @@ class ReadReports {
   int64_t nextTime_ = 0;  // of the read that continues the run
   int nextIndex_ = 0;     // its counterpart in round_
   int64_t quickTime_ = benchlink::kNever;  // nextTime_ while holdQuickly() may take it
-  bool waiting_ = false;  // a read reported on its own waits for the next
-  Read waitingRead_ = {};
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;
 };

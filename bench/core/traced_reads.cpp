@@ -76,8 +76,7 @@ void TracedReads::reportOnTheirOwn(Time& t, unsigned end, unsigned reads, Queue&
   uint8_t values[kLongestRound];
   for (auto i = static_cast<unsigned>(reportedTo_); i < end; ++i, t += kPortAccessNs) {
     const benchlink::TracedRead& a = history_[i % kHistory];
-    Record record;
-    if (reports_.pairUp(t, static_cast<uint16_t>(a.input), a.value, record)) out.push_back(record);
+    out.push_back(ReadReports::alone(t, static_cast<uint16_t>(a.input), a.value));
     if (i + reads >= end) {
       ports[i + reads - end] = static_cast<uint16_t>(a.input);
       values[i + reads - end] = a.value;
@@ -117,8 +116,7 @@ void TracedReads::reportRead(Time t, uint16_t port, uint8_t value, Queue& out) {
     flush(out);
     reports_.hold(t, port, value);
   }
-  Record record;
-  if (reports_.pairUp(t, port, value, record)) out.push_back(record);
+  out.push_back(ReadReports::alone(t, port, value));
 }
 
 // The port log learns of skipped rounds by the reads they hold: a round's
@@ -179,9 +177,7 @@ bool TracedReads::holdSegments(Time t, uint32_t count, Queue& out) {
 }
 
 void TracedReads::flush(Queue& out) {
-  Record records[ReadReports::kMostRecords];
-  int count = reports_.flush(records);
-  out.insert(out.end(), records, records + count);
+  if (Record held; reports_.flush(held)) out.push_back(held);
 }
 
 }  // namespace bench

@@ -58,7 +58,7 @@ inline constexpr int64_t kNever = INT64_MAX;
 enum class Op : uint8_t {
   Out = 1,        // port written (async); `arg` may carry the one read right before it (carriedRead())
   // The bench's own records of the reads a program traced (Reads), never sent by a program:
-  InCached,       // port read answered from a forecast; a second one in `arg` (pairedRead)
+  InCached,       // port read answered from a forecast
   Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P)
   In,             // port read the program cannot predict (answer: value, forecast)
   KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
@@ -95,13 +95,6 @@ inline constexpr uint8_t repeatShape(int reads, int partial) { return static_cas
 inline constexpr int repeatReads(uint8_t shape) { return shape & 0x0F; }
 inline constexpr int repeatPartial(uint8_t shape) { return shape >> 4; }
 
-// An InCached record's second read, packed into `arg` (0: none): its port,
-// its value and how many microseconds (1 to 255) after the first it came.
-inline constexpr uint32_t pairArg(uint16_t port, uint8_t value, int64_t afterUs) {
-  return port | uint32_t{value} << 16 | static_cast<uint32_t>(afterUs) << 24;
-}
-inline constexpr int64_t kLongestPairGap = 255 * kPortAccessNs;
-
 enum class EndKind : uint8_t { Exit = 1, Return, Terminated };
 
 struct Record {
@@ -111,11 +104,6 @@ struct Record {
   Op op;
   uint8_t value;
 };
-
-inline constexpr Record pairedRead(const Record& r) {
-  return {r.time + int64_t{r.arg >> 24} * kPortAccessNs, 0, static_cast<uint16_t>(r.arg & 0xFFFF), Op::InCached,
-          static_cast<uint8_t>(r.arg >> 16)};
-}
 
 struct Segment {
   int64_t until;  // the value holds for times before this

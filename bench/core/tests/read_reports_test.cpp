@@ -39,8 +39,7 @@ class Program {
   // A read reported on its own (so a caller that sees reads ahead reports them).
   void alone(int64_t t, uint16_t port, uint8_t value) {
     truth_.push_back({t, port, value});
-    Record record;
-    if (reports_.pairUp(t, port, value, record)) records_.push_back(record);
+    records_.push_back(ReadReports::alone(t, port, value));
   }
   // `count` reads 1 us apart from `t` on that repeat the held round, taken at once.
   void heldAtOnce(int64_t t, uint64_t count) {
@@ -69,9 +68,7 @@ class Program {
     records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
   }
   void flush() {
-    Record out[ReadReports::kMostRecords];
-    int count = reports_.flush(out);
-    records_.insert(records_.end(), out, out + count);
+    if (Record held; reports_.flush(held)) records_.push_back(held);
   }
 
   // The records read back: every read, each Repeat written out.
@@ -80,10 +77,6 @@ class Program {
     for (const Record& r : records_) {
       if (r.op != Op::Repeat) {
         reads.push_back({r.time, r.port, r.value});
-        if (r.op == Op::InCached && r.arg != 0) {
-          Record second = benchlink::pairedRead(r);
-          reads.push_back({second.time, second.port, second.value});
-        }
         continue;
       }
       std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
@@ -156,7 +149,7 @@ TEST(ReadReports, ARoundNamedAheadHoldsTheReadsThatRepeatIt) {
   p.read(31 * us, 0x64, 0x14);
   p.flush();
   EXPECT_EQ(p.expanded(), p.truth_);
-  EXPECT_LE(p.records_.size(), 5u);
+  EXPECT_LE(p.records_.size(), 7u);  // of 32 reads: those on their own, and the held run as one
 }
 
 // The clock the bench is told stays at the first read not yet reported,
@@ -164,7 +157,7 @@ TEST(ReadReports, ARoundNamedAheadHoldsTheReadsThatRepeatIt) {
 TEST(ReadReports, HoldsNoLongerThanItMay) {
   Program p;
   p.read(0, 0x3fd, 0x60);
-  EXPECT_EQ(p.reports_.heldFrom(), 0);
+  EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);  // reported on its own at once
   p.read(us, 0x3fd, 0x60);
   EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
   p.read(2 * us, 0x3fd, 0x60);
@@ -174,8 +167,8 @@ TEST(ReadReports, HoldsNoLongerThanItMay) {
   p.flush();
   EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
   EXPECT_EQ(p.expanded(), p.truth_);
-  ASSERT_EQ(p.records_.size(), 2u);  // the first two reads, then the third as their round once more
-  EXPECT_EQ(p.records_[1].op, Op::Repeat);
+  ASSERT_EQ(p.records_.size(), 3u);  // the first two reads, then the third as their round once more
+  EXPECT_EQ(p.records_[2].op, Op::Repeat);
 }
 
 }  // namespace

@@ -126,10 +126,6 @@ class Program {
       while (seen < seenAt_.size() && seenAt_[seen].first <= index) reads.push_back(seenAt_[seen++].second);
       if (r.op != Op::Repeat) {
         reads.push_back({r.time, r.port, r.value});
-        if (r.arg != 0) {
-          const Record second = benchlink::pairedRead(r);
-          reads.push_back({second.time, second.port, second.value});
-        }
         continue;
       }
       const std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());

@@ -1,0 +1,147 @@
+#include "machine/bench/read_trace.h"
+
+namespace platform {
+
+using benchlink::kPortAccessNs;
+using benchlink::Op;
+
+// Puts the reads kept since the last time into the trace and tells the bench
+// of everything there.
+void ReadTrace::shipHistory(int64_t clock, unsigned period) {
+  traceRepeats(clock);
+  const unsigned repeated = trace(clock, period);
+  if (writer_.traced() > told_ || repeated > 0) tell(repeated, period, clock);
+}
+
+// A Reads record for the words of the trace the bench has not been told of,
+// then `repeated` reads that repeat the one `period` before them.
+void ReadTrace::tell(unsigned repeated, unsigned period, int64_t clock) {
+  append({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(writer_.traced() - told_), repeated),
+          static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}},
+         clock);
+  told_ = writer_.traced();
+  untoldFrom_ = benchlink::kNever;
+  untoldMatters_ = false;
+}
+
+// Room in the trace for `count` more words; what the bench has not been
+// told of is told before waiting for room, the wait stamped `at`.
+void ReadTrace::makeRoom(uint64_t count, int64_t at, int64_t clock) {
+  if (writer_.traceHasRoom(count)) return;
+  if (writer_.traced() > told_) tell(0, 0, clock);
+  append({at, 0, 0, Op::Drain, 0}, clock);
+  writer_.waitForBench(publishable(clock));
+}
+
+// Puts a word into the trace, the first the bench is not told of at `at`.
+void ReadTrace::put(const benchlink::TracedRead& word, int64_t at, bool startsHistory) {
+  if (writer_.traced() == told_) {
+    firstUntold_ = at;
+    untoldStartsHistory_ = startsHistory;
+  }
+  untoldMatters_ = untoldMatters_ || word.logged || word.input > benchlink::kKeyInput;  // a mark
+  writer_.trace(word);
+}
+
+// Puts the history's reads not yet in the trace there, with room for `marks`
+// more words; returns how many reads at the end were left out, as they repeat
+// the one `period` before them.
+unsigned ReadTrace::trace(int64_t clock, unsigned period, unsigned marks) {
+  const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
+  // The reads from `kept` on repeat the one `period` before them.
+  const unsigned kept = period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
+  const int64_t first = clock - int64_t{end - from} * kPortAccessNs;
+  makeRoom(kept - from + marks, first, clock);
+  for (unsigned i = from; i < kept; ++i)
+    put(history_[i % kHistory], first + int64_t{i - from} * kPortAccessNs, newHistory_ && i == from);
+  if (kept > from) newHistory_ = false;
+  shippedTo_ = historyLength_;
+  return end - kept;
+}
+
+// The history's reads not yet in the trace and a mark of the jump. The bench
+// is told of them with what follows, once that is due: a poll loop goes to
+// it a stretch at a time.
+void ReadTrace::jumped(unsigned round, uint32_t rounds, int64_t clock) {
+  if (enabled_) {
+    traceRepeats(clock);
+    const unsigned repeated = trace(clock, round, 1);
+    // The reads repeated come after the words put.
+    put(benchlink::jumpMark(round, repeated, rounds), clock - int64_t{repeated} * kPortAccessNs, false);
+    // The rounds skipped hold reads for the port log.
+    if (untoldFrom_ == benchlink::kNever) untoldFrom_ = clock;
+    if (untoldTooLong(clock) || writer_.traced() - told_ >= kTellWords) tell(0, 0, clock);
+  }
+  restart();
+}
+
+// The segments that repeated the last one whole, as one mark.
+void ReadTrace::traceRepeats(int64_t clock) {
+  if (segmentRepeats_ == 0) return;
+  makeRoom(1, repeatsFrom_, clock);
+  put({benchlink::kRepeatMark, 0, false, segmentRepeats_}, repeatsFrom_, true);
+  segmentRepeats_ = 0;
+}
+
+// A poll loop with a delay in it goes to the trace a few rounds at a time:
+// the reads since the last delay are put there with a mark of this one, and
+// the bench is told of them once the first it has not been told of lies
+// longestUntold_ back (tellIfOverdue()). A segment that repeats the one
+// before it whole (the same reads and the same delay, none of them in the
+// trace yet) is only counted.
+void ReadTrace::delay(uint16_t ms, int64_t clock) {
+  if (enabled_) traceSegment(ms, clock);
+  historyLength_ = shippedTo_ = 0;
+  newHistory_ = true;
+}
+
+void ReadTrace::traceSegment(uint16_t ms, int64_t clock) {
+  const int length = historyLength_;
+  const bool whole = shippedTo_ == 0 && length <= kLongestSegment;
+  if (whole && length == lastSegmentLength_ && ms == lastSegmentMs_ && segmentRepeats_ < UINT16_MAX &&
+      std::equal(history_, history_ + length, lastSegment_,
+                 [](const auto& a, const auto& b) { return benchlink::word(a) == benchlink::word(b); })) {
+    if (segmentRepeats_++ == 0) repeatsFrom_ = clock - int64_t{length} * kPortAccessNs;
+    return;
+  }
+  traceRepeats(clock);
+  trace(clock, 0, 1);
+  lastSegmentLength_ = -1;
+  if (writer_.traced() == told_) return;  // nothing before the delay to tell apart from what follows it
+  put({benchlink::kDelayMark, 0, false, ms}, clock, false);
+  if (!whole) return;
+  lastSegmentLength_ = length;
+  lastSegmentMs_ = ms;
+  std::copy(history_, history_ + length, lastSegment_);
+}
+
+// A read-modify-write of a port then costs one record.
+uint32_t ReadTrace::carriedRead() {
+  if (!enabled_ || writer_.traced() != told_ || segmentRepeats_ != 0 || historyLength_ - shippedTo_ != 1) return 0;
+  const benchlink::TracedRead& read = history_[static_cast<unsigned>(shippedTo_) % kHistory];
+  if (!read.logged) return 0;
+  restart();
+  untoldFrom_ = benchlink::kNever;
+  return benchlink::carriedRead(static_cast<uint16_t>(read.input), read.value);
+}
+
+// Reads the bench answered itself, with nothing else untold, do not go to
+// it: they are there for the rounds of the history.
+void ReadTrace::forget(int64_t clock) {
+  auto logged = [&] {
+    for (int i = shippedTo_; i < historyLength_; ++i)
+      if (history_[i % kHistory].logged) return true;
+    return false;
+  };
+  if (enabled_ && !untoldMatters_ && segmentRepeats_ == 0 && !logged()) writer_.untrace(told_);
+  else ship(clock);
+  restart();
+}
+
+void ReadTrace::restart() {
+  historyLength_ = shippedTo_ = 0;
+  newHistory_ = true;
+  lastSegmentLength_ = -1;  // what comes next does not follow a delay
+}
+
+}  // namespace platform
