@@ -141,8 +141,10 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
   std::map<std::string, std::string> files = {
       {"one.txt", "\"1\" Enter \"1\" Enter @2 \"Hello from one\" Enter @9 \"again\" Enter"},
       {"two.txt", "\"1\" Enter \"1\" Enter @4 \"Hi from two\" Enter @12 \"bye\" Enter"}};
+  // clang-format off
   std::vector<std::string> args = {"--until", "20", "--keys", "1:one.txt", "--keys", "2:two.txt",
                                    "--line", "1:1-2:1", "comchat", "comchat"};
+  // clang-format on
   std::vector<std::future<testsupport::BenchRun>> runs;
   for (int run = 0; run < 5; ++run) runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
   auto first = runs[0].get();
@@ -205,6 +207,7 @@ TEST_P(BenchRefuses, WithOneClearLineAndNothingRun) {
   EXPECT_LT(run.errors.size(), 300u);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     BadInputs, BenchRefuses,
     testing::Values(
@@ -291,5 +294,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "--cut 1:1: no line, peer or pseudo-terminal is wired to that port"},
         BadInput{"PtyInAScriptedRun", {"--pty", "1:1", "comwatch"}, {}, "--pty needs an interactive run"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

@@ -21,7 +21,9 @@ class alignas(64) BatchHandoff {
   static_assert(std::is_trivially_copyable_v<T>, "items are copied into raw storage");
 
   struct FreeItems {
+    // clang-format off
     void operator()(T* items) const { ::operator delete(items, std::align_val_t{64}); }
+    // clang-format on
   };
 
  public:
@@ -75,7 +77,9 @@ class alignas(64) BatchHandoff {
   // Room for a batch, its items not yet made: they are copied in.
   Batch fresh() const {
     Batch b;
+    // clang-format off
     b.items_.reset(static_cast<T*>(::operator new(batch_ * sizeof(T), std::align_val_t{64})));
+    // clang-format on
     return b;
   }
 

@@ -103,6 +103,7 @@ TEST_P(EachInstruction, SendsItsLineSettingsAndFrame) {
 }
 
 // The start-up stretch begins after the 0x18 written at time 0.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Session, EachInstruction,
     testing::Values(
@@ -116,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Instruction{"Ewen", 11, 31, enableOps("110000"), "0" "1" "00" "110000", 0},
         Instruction{"Ewds", 13, 31, enableOps("000000"), "0" "1" "00" "000000", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Bus, StartsWith0x18OnTheDataRegister) {
   ASSERT_FALSE(session->ports.empty());

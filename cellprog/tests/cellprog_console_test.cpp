@@ -65,9 +65,11 @@ std::vector<BusStretch> sentAfterStartUp(const CellprogRun& run) {
   return sent;
 }
 
+// clang-format off
 std::string frameOfErase(uint8_t a) { return "0" "1" "11" + bits6(a); }
 std::string frameOfWrite(uint8_t a, uint16_t w) { return "0" "1" "01" + bits6(a) + bits16(w); }
 std::string frameOfWral(uint16_t w) { return "0" "1" "00" "010000" + bits16(w); }
+// clang-format on
 
 struct StatusCase {
   const char* name;

@@ -17,8 +17,10 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;  // xterm's modifier b
 
 // The PC's keys with a scan code of their own, and their codes alone and
 // with Shift, Ctrl or Alt (0: the PC gives none).
+// clang-format off
 enum class PcKey : uint8_t { Home, Up, PgUp, Left, Center, Right, End, Down, PgDn, Ins, Del, BackTab,
                              F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+// clang-format on
 
 struct ScanCodes {
   uint8_t plain, shift, ctrl, alt;
@@ -55,10 +57,12 @@ std::optional<PcKey> cursesKey(uint32_t key, int& modifiers) {
     case KEY_DOWN: return PcKey::Down;
     case KEY_LEFT: return PcKey::Left;
     case KEY_RIGHT: return PcKey::Right;
+    // clang-format off
     case KEY_HOME: case KEY_A1: return PcKey::Home;  // A1, A3, B2, C1, C3: the keypad's corners and centre
     case KEY_END: case KEY_C1: return PcKey::End;
     case KEY_PPAGE: case KEY_A3: return PcKey::PgUp;
     case KEY_NPAGE: case KEY_C3: return PcKey::PgDn;
+    // clang-format on
     case KEY_B2: return PcKey::Center;
     case KEY_IC: return PcKey::Ins;
     case KEY_DC: return PcKey::Del;
@@ -118,6 +122,7 @@ uint8_t altScan(uint32_t key) {
 // with the Shift it implies for the Linux console's and rxvt's F13..F20.
 std::optional<PcKey> numberedKey(int n, int& modifiers) {
   switch (n) {
+    // clang-format off
     case 1: case 7: return PcKey::Home;  // 7 and 8: rxvt
     case 2: return PcKey::Ins;
     case 3: return PcKey::Del;
@@ -127,6 +132,7 @@ std::optional<PcKey> numberedKey(int n, int& modifiers) {
     case 11: case 12: case 13: case 14: case 15: return functionKey(n - 10);
     case 17: case 18: case 19: case 20: case 21: return functionKey(n - 11);
     case 23: case 24: return functionKey(n - 12);
+    // clang-format on
     default: break;
   }
   // Shift-F3 .. Shift-F10, which the Linux console and rxvt send as F13..F20.

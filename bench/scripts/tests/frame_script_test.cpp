@@ -69,7 +69,9 @@ TEST(FrameScript, FramesFaultsAndRawBits) {
       {"badstop:a5", "01010010110"},
       {"badstop:01", "01000000000"},
       {"bits:0110", "0110"},
+      // clang-format off
       {"a5 5a", "01010010111" "00101101011"},
+      // clang-format on
       {"# only a comment", ""},
   };
   for (const Case& c : cases) {

@@ -77,6 +77,7 @@ TEST(KeyScript, TimesApplyToTheKeysAfterThemAndObfStandsAlone) {
     std::vector<uint8_t> codes;
   };
   using K = KeyEvent::Kind;
+  // clang-format off
   const std::vector<Expected> expected = {
       {kWhenAsked, K::Key, {'a'}},
       {250'000, K::Key, {'b'}},
@@ -86,6 +87,7 @@ TEST(KeyScript, TimesApplyToTheKeysAfterThemAndObfStandsAlone) {
       {1'500'000'000, K::Key, {27}},
       {12'345'678'901'234, K::Key, {9}},
   };
+  // clang-format on
   ASSERT_EQ(events.size(), expected.size());
   for (size_t i = 0; i < events.size(); ++i) {
     SCOPED_TRACE(i);

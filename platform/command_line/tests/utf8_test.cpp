@@ -11,6 +11,7 @@ TEST(Utf8, DecodesOneToFourByteForms) {
 }
 
 TEST(Utf8, RejectsWhatIsNotUtf8) {
+  // clang-format off
   const char* cases[] = {
       "\x80",              // continuation without a lead
       "\xD0",              // cut off
@@ -21,6 +22,7 @@ TEST(Utf8, RejectsWhatIsNotUtf8) {
       "\xF4\x90\x80\x80",  // past U+10FFFF
       "\xF8\x88\x80\x80\x80",
   };
+  // clang-format on
   for (const char* text : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(text)));
     EXPECT_FALSE(decodeUtf8(text).has_value());

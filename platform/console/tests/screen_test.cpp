@@ -55,6 +55,7 @@ TEST_P(ScreenRules, CursorAndCellsAfterOutput) {
   EXPECT_EQ(screen.bells(), c.bells);
 }
 
+// clang-format off
 const ScreenCase kScreenCases[] = {
     {"WindowMovesCursorClearingNothing",
      [](Screen& s) {
@@ -229,6 +230,7 @@ const ScreenCase kScreenCases[] = {
      },
      1, 1, {{1, 1, 'A'}}},
 };
+// clang-format on
 
 // The rows a screen reports written, with its state, rebuild it on another
 // screen that held what it held before: nothing written goes unreported.
@@ -260,12 +262,14 @@ struct WindowCase {
 };
 
 TEST(ScreenWindow, AcceptsOnlyRectanglesOnTheScreen) {
+  // clang-format off
   const WindowCase cases[] = {
       {1, 1, 80, 25, true},   {80, 25, 80, 25, true}, {5, 5, 5, 5, true},
       {0, 1, 10, 10, false},  {1, 0, 10, 10, false},  {1, 1, 81, 25, false},
       {1, 1, 80, 26, false},  {6, 1, 5, 10, false},   {1, 6, 10, 5, false},
       {-3, -3, 10, 10, false}, {1, 1, 336, 25, false},
   };
+  // clang-format on
   for (const WindowCase& c : cases) {
     Screen screen;
     screen.reset();

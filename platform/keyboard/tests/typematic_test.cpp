@@ -15,12 +15,14 @@ struct TypematicCase {
 };
 
 TEST(Typematic, DecodesDelayAndRateFromTheF3Argument) {
+  // clang-format off
   const TypematicCase cases[] = {
       {0x64, 1000, 200},  // 11 00100
       {0x00, 250, 300},   {0x1F, 250, 20}, {0x2B, 500, 109}, {0x0B, 250, 109}, {0x04, 250, 200},
       {0x4D, 750, 92},    {0x7F, 1000, 20}, {0x31, 500, 67}, {0x59, 750, 33},
       {0xE4, 1000, 200},  // bit 7 is not part of the setting
   };
+  // clang-format on
   for (const TypematicCase& c : cases) {
     SCOPED_TRACE(c.argument);
     EXPECT_EQ(typematicDelayMs(c.argument), c.delayMs);

@@ -62,6 +62,7 @@ void ConsoleKeyboard::write(uint8_t byte) {
 void ConsoleKeyboard::carryOut(const KeyboardSetting& setting) {
   if (!failure_.empty()) return;
   uint8_t value = setting.argument;
+  // clang-format off
   if (setting.kind == KeyboardSetting::Kind::Indicators) {
     if (ioctl(fd_, KDSETLED, static_cast<unsigned long>(value & kLights)) != 0)
       failure_ = deviceError(path_, std::string("KDSETLED refused: ") + std::strerror(errno));
@@ -74,6 +75,7 @@ void ConsoleKeyboard::carryOut(const KeyboardSetting& setting) {
     else
       typematic_ = value;
   }
+  // clang-format on
   ++changes_;
 }
 

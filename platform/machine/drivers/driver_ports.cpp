@@ -112,10 +112,12 @@ TtyUart* DriverPorts::uartAt(uint16_t port, int& offset) {
 void DriverPorts::unmapped(uint16_t port, const char* access) {
   char line[160];
   std::string option = optionFor(port);
+  // clang-format off
   if (option.empty() || (port == kKeyboardData && keyboard_ != nullptr))
     std::snprintf(line, sizeof line, "port 0x%x was %s, which pcrun maps onto no device", port, access);
   else
     std::snprintf(line, sizeof line, "port 0x%x was %s, which needs pcrun %s", port, access, option.c_str());
+  // clang-format on
   host_->stop(line);
 }
 

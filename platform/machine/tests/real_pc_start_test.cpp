@@ -63,6 +63,7 @@ TEST_P(WithoutTheRights, AProgramSaysWhatItNeedsInOneLineAndLeavesTheTerminalAlo
   EXPECT_TRUE(run.settingsAsFound());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Programs, WithoutTheRights,
     testing::Values(
@@ -76,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ComchatWithoutPhysicalMemory", {"comchat"}, "comchat",
                 "cannot read the BIOS COM table at 0x400 from /dev/mem"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A private copy of a built executable, owned by `owner`, set-user-ID.
 class SetUserIdCopy {
@@ -211,6 +213,7 @@ TEST_P(WithADeviceThatCannotBeHad, AProgramSaysWhichAndWhyInOneLine) {
   expectRefusedBeforeTheScreen(run, GetParam().says, GetParam().status);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Devices, WithADeviceThatCannotBeHad,
     testing::Values(
@@ -228,6 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceRefusal{"KeyboardOnNoConsole", {"--keyboard", "/dev/null", "kbdset"},
                       "kbdset: /dev/null: not a virtual console"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A pseudo-terminal standing in for a serial port.
 class PseudoSerialPort {

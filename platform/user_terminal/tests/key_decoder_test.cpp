@@ -101,6 +101,7 @@ TEST(KeyDecoder, KeysGiveTheirDosCodes) {
 // The sequences that ncurses lets through (the other cursor mode's, or more
 // than the terminal's entry names), as each family of terminals sends them.
 TEST(KeyDecoder, SequencesOfEachTerminalFamilyInBothCursorModes) {
+  // clang-format off
   const std::vector<std::pair<const char*, std::vector<std::pair<const char*, KeyPress>>>> families = {
       {"xterm, normal cursor mode (CSI)",
        {{"\e[A", {0, 0x48}}, {"\e[B", {0, 0x50}}, {"\e[C", {0, 0x4D}}, {"\e[D", {0, 0x4B}},
@@ -137,6 +138,7 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamilyInBothCursorModes) {
         {"\eOm", {'-'}}, {"\eOn", {'.'}}, {"\eOo", {'/'}}}},
       {"Shift-Tab", {{"\e[Z", {0, 0x0F}}}},
   };
+  // clang-format on
   for (const auto& [family, sequences] : families) {
     for (const auto& [sequence, press] : sequences) {
       std::string text = sequence;

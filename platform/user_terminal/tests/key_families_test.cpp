@@ -71,6 +71,7 @@ std::vector<Typed> with(std::vector<Typed> keys, const std::vector<Typed>& more)
   return keys;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Terminals, KeysOfATerminalFamily,
     testing::Values(
@@ -97,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '-') c = '_';
       return name;
     });
+// clang-format on
 
 }  // namespace
 }  // namespace platform
