@@ -33,11 +33,9 @@ void BenchRun::take(Program& p) {
   if (!intake.scratch.empty() || clock > intake.clock) lastProgressNs_ = realNs();
   intake.clock = std::max(intake.clock, clock);
   for (const Record& r : intake.scratch) {
-    const bool carries = r.op == Op::Out && benchlink::carriesRead(r.arg);
-    const Time first = carries ? r.time - benchlink::kPortAccessNs : r.time;  // of the read it carries
     const char* broken = nullptr;
     if (!knownOp(r.op)) broken = "an unknown request";
-    else if (first < intake.lastRecordTime) broken = "a request earlier than the one before";
+    else if (r.time < intake.lastRecordTime) broken = "a request earlier than the one before";
     else if (p.asking.request) broken = "a request while it was waiting for an answer";
     else if (r.op == Op::Reads) broken = TraceIntake::refusal(r);
     if (broken) {
@@ -46,9 +44,6 @@ void BenchRun::take(Program& p) {
       return;
     }
     intake.lastRecordTime = r.time;
-    // The read an Out carries is logged as one the bench logs itself.
-    if (carries && settings_.portLog)
-      intake.queue.push({first, 0, benchlink::carriedPort(r.arg), Op::Answered, benchlink::carriedValue(r.arg)});
     if (r.op == Op::Reads) p.trace.keepWords(channel, r);
     if (benchlink::needsAnswer(r.op)) {
       p.asking.request = r;

@@ -272,7 +272,6 @@ void BenchRun::waitForActivity() {
     for (auto& p : programs_) p->child->channel().setLooking(looking);
   };
   if (paced_) setLooking(true);
-  if (settings_.portLog) settings_.portLog->handOver();  // while no program waits for an answer
   bool someoneRuns = std::any_of(programs_.begin(), programs_.end(), [](const auto& p) {
     return !p->life.ended && !p->life.exited && !p->asking.request;
   });

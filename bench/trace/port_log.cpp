@@ -31,15 +31,7 @@ void PortLog::repeat(int program, Time t, int reads, Time period, uint64_t round
 }
 
 void PortLog::add(const Access& a) {
-  staged_[stagedCount_++] = a;
-  if (stagedCount_ == kStaged) handOver();
-}
-
-void PortLog::handOver() {
-  bool handed = false;
-  for (int i = 0; i < stagedCount_; ++i) handed |= accesses_.add(staged_[i]);
-  stagedCount_ = 0;
-  if (!handed || folder_.joinable()) return;
+  if (!accesses_.add(a) || folder_.joinable()) return;
   folder_ = std::thread([this] { fold(); });
   writer_ = std::thread([this] { writeLines(); });
 }
@@ -47,7 +39,6 @@ void PortLog::handOver() {
 void PortLog::stopWriting() {
   if (stopped_) return;
   stopped_ = true;
-  handOver();
   accesses_.close();
   if (folder_.joinable()) {
     folder_.join();

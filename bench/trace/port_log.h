@@ -14,7 +14,6 @@
 // of their own, one after the other, so that the bench need not wait for
 // them. The threads start with the first batch of accesses: a run that
 // makes fewer folds and writes them at finish, without paying for threads.
-#include <array>
 #include <cstdint>
 #include <ostream>
 #include <thread>
@@ -39,9 +38,6 @@ class alignas(64) PortLog {
   // Program's last `reads` reads happened `rounds` more times from `t` on,
   // each round `period` after the one before, then their first `partial`.
   void repeat(int program, Time t, int reads, Time period, uint64_t rounds, int partial = 0);
-  // Passes the accesses given since the last call on to the folding. The
-  // bench calls it when it has nothing else to do: see `staged_`.
-  void handOver();
   // Writes out what is still held and flushes the stream; whoever owns the
   // stream checks that it was written.
   void finish();
@@ -73,13 +69,6 @@ class alignas(64) PortLog {
   // Each thread's own fields lie on cache lines of their own, so that one
   // thread's writes do not take another's lines away.
   std::ostream& out_;
-  // Accesses wait here, in lines that stay in the bench thread's cache, until
-  // handOver() or until they fill it. A store into a batch, whose lines the
-  // folding last held, takes long to complete, and the bench's answer to a
-  // program waits for every store before it.
-  static constexpr int kStaged = 64;
-  std::array<Access, kStaged> staged_;
-  int stagedCount_ = 0;
   BatchHandoff<Access> accesses_;  // from the bench to the folding
   BatchHandoff<LogLine> lines_;    // from the folding to the writing
   std::thread folder_;

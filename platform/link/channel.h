@@ -56,7 +56,7 @@ inline constexpr int64_t kPortAccessNs = 1000;  // a port access or kbhit costs 
 inline constexpr int64_t kNever = INT64_MAX;
 
 enum class Op : uint8_t {
-  Out = 1,        // port written (async); `arg` may carry the one read right before it (carriedRead())
+  Out = 1,        // port written (async)
   // The bench's own records of the reads a program traced (Reads), never sent by a program:
   InCached,       // port read answered from a forecast
   Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P)
@@ -69,15 +69,8 @@ enum class Op : uint8_t {
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
   Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
-  Answered,       // the bench's own: a read it logs itself, the In it answered or the read an Out carried; `value` the value read
+  Answered,       // the bench's own: a read it logs itself, the In it answered; `value` the value read
 };
-
-// An Out record's `arg`: the read answered by the program 1 us before the
-// write, when it is all the trace would have to tell (0: none).
-inline constexpr uint32_t carriedRead(uint16_t port, uint8_t value) { return port | uint32_t{value} << 16 | 1u << 24; }
-inline constexpr bool carriesRead(uint32_t arg) { return arg >> 24 != 0; }
-inline constexpr uint16_t carriedPort(uint32_t arg) { return static_cast<uint16_t>(arg); }
-inline constexpr uint8_t carriedValue(uint32_t arg) { return static_cast<uint8_t>(arg >> 16); }
 
 inline constexpr uint8_t kNewHistory = 1;
 inline constexpr uint32_t readsArg(uint32_t traced, uint32_t repeated) { return traced | repeated << 16; }

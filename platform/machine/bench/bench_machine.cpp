@@ -97,9 +97,8 @@ void BenchMachine::outportb(uint16_t port, uint8_t value) {
     publish();
     return;
   }
-  const uint32_t carried = trace_.carriedRead();
-  if (carried == 0) trace_.forget(clock_);
-  append(Op::Out, port, value, carried);
+  trace_.forget(clock_);
+  append(Op::Out, port, value);
   forecasts_.written(port, value);
   clock_ += kPortAccessNs;
   publish();

@@ -115,16 +115,6 @@ void ReadTrace::traceSegment(uint16_t ms, int64_t clock) {
   std::copy(history_, history_ + length, lastSegment_);
 }
 
-// A read-modify-write of a port then costs one record.
-uint32_t ReadTrace::carriedRead() {
-  if (!enabled_ || writer_.traced() != told_ || segmentRepeats_ != 0 || historyLength_ - shippedTo_ != 1) return 0;
-  const benchlink::TracedRead& read = history_[static_cast<unsigned>(shippedTo_) % kHistory];
-  if (!read.logged) return 0;
-  restart();
-  untoldFrom_ = benchlink::kNever;
-  return benchlink::carriedRead(static_cast<uint16_t>(read.input), read.value);
-}
-
 // Reads the bench answered itself, with nothing else untold, do not go to
 // it: they are there for the rounds of the history.
 void ReadTrace::forget(int64_t clock) {

@@ -15,8 +15,6 @@
 //   record, and across jumps and delays a stretch of a poll loop at a time.
 //   It is told no later a clock than the first read answered here that it
 //   has not been told of (publishable()).
-// - A write right after one read answered here, with nothing else untold,
-//   carries that read (carriedRead()): a read-modify-write costs one record.
 //
 //   note(input, v, logged, t)  a read done, at clock `t` after it
 //   length(), back(n)          the history, for the jump
@@ -24,7 +22,7 @@
 //   ship(t, period)            the history so far into the trace, told
 //   jumped(round, rounds, t)   a jump over rounds of the last reads
 //   delay(ms, t), tellIfOverdue(t)  a delay, and the clock after it
-//   carriedRead(), forget(t)   the history given up, carried or shipped
+//   forget(t)                  the history given up, shipped
 #include <algorithm>
 #include <cstdint>
 
@@ -68,9 +66,6 @@ class ReadTrace {
   void tellIfOverdue(int64_t clock) {
     if (untoldTooLong(clock)) ship(clock);
   }
-  // The history's one read, when it is all there is to tell the bench: the
-  // write after it carries it, and the history is forgotten (0: none).
-  uint32_t carriedRead();
   // Gives the history up, shipping what the bench must hear of it.
   void forget(int64_t clock);
 
