@@ -5,7 +5,7 @@ namespace bench {
 const char* TraceIntake::take(const benchlink::Record& r, TracedReads::Queue& out) {
   constexpr unsigned kLongestRound = benchlink::kLongestRound;
   if (r.value & benchlink::kNewHistory) reads.forget();
-  const uint32_t traced = benchlink::readsTraced(r.arg), repeated = benchlink::readsRepeated(r.arg);
+  const uint32_t traced = r.arg;
   Time t = r.time;  // after the last read taken
   for (uint32_t i = 0; i < traced; ++i) {
     const benchlink::TracedRead read = words_[wordsUsed_++];
@@ -40,8 +40,7 @@ const char* TraceIntake::take(const benchlink::Record& r, TracedReads::Queue& ou
     words_.erase(words_.begin(), words_.begin() + static_cast<long>(wordsUsed_));
     wordsUsed_ = 0;
   }
-  if (repeated > 0 && !reads.repeat(r.port, repeated)) return kRepeatsNothing;
-  reads.catchUp(t + static_cast<Time>(repeated) * benchlink::kPortAccessNs, r.port, out);
+  reads.catchUp(t, 0, out);
   return nullptr;
 }
 

@@ -26,15 +26,12 @@ class TraceIntake {
  public:
   // Why a Reads record cannot be taken, or null.
   static const char* refusal(const benchlink::Record& r) {
-    if (benchlink::readsTraced(r.arg) > benchlink::kTracedReads ||
-        benchlink::readsRepeated(r.arg) > static_cast<uint32_t>(benchlink::kLongestHistory) ||
-        r.port > benchlink::kLongestRound)
-      return kMoreReadsThanKept;
+    if (r.arg > benchlink::kTracedReads) return kMoreReadsThanKept;
     return nullptr;
   }
   // Keeps the words a Reads record names, refusal() having passed it.
   void keepWords(benchlink::ChannelReader& channel, const benchlink::Record& r) {
-    channel.takeTraceWords(benchlink::readsTraced(r.arg), words_);
+    channel.takeTraceWords(r.arg, words_);
   }
   // Makes the reads a Reads record names into records for the port log, in
   // `out`; why not when the trace is broken.

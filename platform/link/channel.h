@@ -68,14 +68,11 @@ enum class Op : uint8_t {
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
-  Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next E words of the trace, then R reads that each repeat the one `port` before it (`arg` is readsArg(E, R)); `value` is kNewHistory when they do not follow the reads before them; `port` > 0: the history ends in rounds of that many reads that repeat (async)
+  Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next `arg` words of the trace; `value` is kNewHistory when they do not follow the reads before them (async)
   Answered,       // the bench's own: a read it logs itself, the In it answered; `value` the value read
 };
 
 inline constexpr uint8_t kNewHistory = 1;
-inline constexpr uint32_t readsArg(uint32_t traced, uint32_t repeated) { return traced | repeated << 16; }
-inline constexpr uint32_t readsTraced(uint32_t arg) { return arg & 0xFFFF; }
-inline constexpr uint32_t readsRepeated(uint32_t arg) { return arg >> 16; }
 
 inline constexpr bool needsAnswer(Op op) {
   return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||

@@ -48,13 +48,15 @@ int main() {
   const int64_t at = 2 * benchlink::kPortAccessNs;  // after the write
   if (std::strcmp(what, "bench-own") == 0) forger::forged = {at, 0, 0x379, Op::InCached, 0x1f};
   else if (std::strcmp(what, "too-many-reads") == 0)
-    forger::forged = {at, benchlink::readsArg(0xFFFF, 0), 0, Op::Reads, 0};
-  else if (std::strcmp(what, "repeat-of-nothing") == 0)
-    forger::forged = {at, benchlink::readsArg(0, 5), 2, Op::Reads, benchlink::kNewHistory};
-  else if (std::strcmp(what, "jump-over-nothing") == 0) {
+    forger::forged = {at, benchlink::kTracedReads + 1, 0, Op::Reads, 0};
+  else if (std::strcmp(what, "repeat-of-nothing") == 0) {
+    // A trace of five more segments like the one before, with none before.
+    forger::region->reads[0] = {benchlink::kRepeatMark, 0, false, 5};
+    forger::forged = {at, 1, 0, Op::Reads, benchlink::kNewHistory};
+  } else if (std::strcmp(what, "jump-over-nothing") == 0) {
     // A trace of a jump over 100 rounds of no reads at all.
     forger::region->reads[0] = benchlink::jumpMark(0, 0, 100);
-    forger::forged = {at, benchlink::readsArg(1, 0), 0, Op::Reads, benchlink::kNewHistory};
+    forger::forged = {at, 1, 0, Op::Reads, benchlink::kNewHistory};
   } else return 2;
   forger::append({0, 0, 0x80, Op::Out, 0x42});
   forger::append(forger::forged);

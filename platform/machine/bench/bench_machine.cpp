@@ -173,7 +173,7 @@ void BenchMachine::jumpOverRounds() {
       clock_ += rounds * roundTime;
       return;
     }
-    trace_.ship(clock_, static_cast<unsigned>(round));
+    trace_.ship(clock_);
     if (end == benchlink::kNever) {
       // Nothing this loop reads will ever change: tell the bench, which ends
       // the run of this program or answers once something may change.

@@ -7,17 +7,16 @@ using benchlink::Op;
 
 // Puts the reads kept since the last time into the trace and tells the bench
 // of everything there.
-void ReadTrace::shipHistory(int64_t clock, unsigned period) {
+void ReadTrace::shipHistory(int64_t clock) {
   traceRepeats(clock);
-  const unsigned repeated = trace(clock, period);
-  if (writer_.traced() > told_ || repeated > 0) tell(repeated, period, clock);
+  trace(clock, 0);
+  if (writer_.traced() > told_) tell(clock);
 }
 
-// A Reads record for the words of the trace the bench has not been told of,
-// then `repeated` reads that repeat the one `period` before them.
-void ReadTrace::tell(unsigned repeated, unsigned period, int64_t clock) {
-  append({firstUntold_, benchlink::readsArg(static_cast<uint32_t>(writer_.traced() - told_), repeated),
-          static_cast<uint16_t>(period), Op::Reads, untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}},
+// A Reads record for the words of the trace the bench has not been told of.
+void ReadTrace::tell(int64_t clock) {
+  append({firstUntold_, static_cast<uint32_t>(writer_.traced() - told_), 0, Op::Reads,
+          untoldStartsHistory_ ? benchlink::kNewHistory : uint8_t{0}},
          clock);
   told_ = writer_.traced();
   untoldFrom_ = benchlink::kNever;
@@ -28,7 +27,7 @@ void ReadTrace::tell(unsigned repeated, unsigned period, int64_t clock) {
 // told of is told before waiting for room, the wait stamped `at`.
 void ReadTrace::makeRoom(uint64_t count, int64_t at, int64_t clock) {
   if (writer_.traceHasRoom(count)) return;
-  if (writer_.traced() > told_) tell(0, 0, clock);
+  if (writer_.traced() > told_) tell(clock);
   append({at, 0, 0, Op::Drain, 0}, clock);
   writer_.waitForBench(publishable(clock));
 }
@@ -70,7 +69,7 @@ void ReadTrace::jumped(unsigned round, uint32_t rounds, int64_t clock) {
     put(benchlink::jumpMark(round, repeated, rounds), clock - int64_t{repeated} * kPortAccessNs, false);
     // The rounds skipped hold reads for the port log.
     if (untoldFrom_ == benchlink::kNever) untoldFrom_ = clock;
-    if (untoldTooLong(clock) || writer_.traced() - told_ >= kTellWords) tell(0, 0, clock);
+    if (untoldTooLong(clock) || writer_.traced() - told_ >= kTellWords) tell(clock);
   }
   restart();
 }

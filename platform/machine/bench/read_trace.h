@@ -19,7 +19,7 @@
 //   note(input, v, logged, t)  a read done, at clock `t` after it
 //   length(), back(n)          the history, for the jump
 //   publishable(t)             the clock the bench may be given
-//   ship(t, period)            the history so far into the trace, told
+//   ship(t)                    the history so far into the trace, told
 //   jumped(round, rounds, t)   a jump over rounds of the last reads
 //   delay(ms, t), tellIfOverdue(t)  a delay, and the clock after it
 //   forget(t)                  the history given up, shipped
@@ -51,10 +51,8 @@ class ReadTrace {
 
   int64_t publishable(int64_t clock) const { return std::min(clock, untoldFrom_); }
 
-  // Where the history is known to end in rounds of `period` reads that
-  // repeat, the reads that repeat the round before them are only counted.
-  void ship(int64_t clock, unsigned period = 0) {
-    if (enabled_) shipHistory(clock, period);
+  void ship(int64_t clock) {
+    if (enabled_) shipHistory(clock);
   }
   // The history up to a jump over `rounds` rounds of its last `round` reads,
   // from `clock` on; it starts anew after it.
@@ -86,10 +84,10 @@ class ReadTrace {
   bool untoldTooLong(int64_t clock) const {
     return untoldFrom_ != benchlink::kNever && clock - untoldFrom_ >= longestUntold_;
   }
-  void shipHistory(int64_t clock, unsigned period);
+  void shipHistory(int64_t clock);
   // Starts the history anew, all of it in the trace already.
   void restart();
-  void tell(unsigned repeated, unsigned period, int64_t clock);
+  void tell(int64_t clock);
   void makeRoom(uint64_t count, int64_t at, int64_t clock);
   void put(const benchlink::TracedRead& word, int64_t at, bool startsHistory);
   unsigned trace(int64_t clock, unsigned period, unsigned marks = 0);
