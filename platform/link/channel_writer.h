@@ -24,7 +24,7 @@
 //   publishClock(t)      tells the bench how far the program has come
 //   append(r, clock)     appends a record, draining a full ring first
 //   waitForBench(t)      asks the bench and waits for its answer
-//   traced(), traceHasRoom(n), trace(w), untrace(n)  the ring of traced reads
+//   traced(), traceHasRoom(n), trace(w)  the ring of traced reads
 //   snapshotHasRoom(n), snapshot(rows, screen)       the rings of snapshots
 #include <atomic>
 #include <cstddef>
@@ -104,7 +104,6 @@ class ChannelWriter {
   }
   // Takes back the words from number `count` on, which the bench has not
   // been told of.
-  void untrace(uint64_t count) { traced_ = count; }
 
   // Room for one more snapshot of `rows` rows.
   bool snapshotHasRoom(uint64_t rows) {

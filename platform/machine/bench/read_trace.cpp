@@ -20,7 +20,6 @@ void ReadTrace::tell(int64_t clock) {
          clock);
   told_ = writer_.traced();
   untoldFrom_ = benchlink::kNever;
-  untoldMatters_ = false;
 }
 
 // Room in the trace for `count` more words; what the bench has not been
@@ -38,7 +37,6 @@ void ReadTrace::put(const benchlink::TracedRead& word, int64_t at, bool startsHi
     firstUntold_ = at;
     untoldStartsHistory_ = startsHistory;
   }
-  untoldMatters_ = untoldMatters_ || word.logged || word.input > benchlink::kKeyInput;  // a mark
   writer_.trace(word);
 }
 
@@ -114,16 +112,8 @@ void ReadTrace::traceSegment(uint16_t ms, int64_t clock) {
   std::copy(history_, history_ + length, lastSegment_);
 }
 
-// Reads the bench answered itself, with nothing else untold, do not go to
-// it: they are there for the rounds of the history.
 void ReadTrace::forget(int64_t clock) {
-  auto logged = [&] {
-    for (int i = shippedTo_; i < historyLength_; ++i)
-      if (history_[i % kHistory].logged) return true;
-    return false;
-  };
-  if (enabled_ && !untoldMatters_ && segmentRepeats_ == 0 && !logged()) writer_.untrace(told_);
-  else ship(clock);
+  ship(clock);
   restart();
 }
 

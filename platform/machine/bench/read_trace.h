@@ -7,10 +7,10 @@
 //   before, those answered by the program marked (logged). The poll-loop
 //   jump looks for rounds in it too.
 // - The history goes to the bench's trace a few reads at a time: when it is
-//   forgotten (unless the bench answered all of its reads itself) and when
-//   a jump is looked for, with a mark of each jump and delay. A segment
-//   (the reads since a delay, and the delay) that repeats the one before it
-//   whole is only counted, as reads that repeat the round before them are.
+//   forgotten and when a jump is looked for, with a mark of each jump and
+//   delay. A segment (the reads since a delay, and the delay) that repeats
+//   the one before it whole is only counted, as the reads before a jump that
+//   repeat its round are.
 // - The bench is told of the trace, by a Reads record, before any other
 //   record, and across jumps and delays a stretch of a poll loop at a time.
 //   It is told no later a clock than the first read answered here that it
@@ -64,7 +64,7 @@ class ReadTrace {
   void tellIfOverdue(int64_t clock) {
     if (untoldTooLong(clock)) ship(clock);
   }
-  // Gives the history up, shipping what the bench must hear of it.
+  // Gives the history up, shipping it.
   void forget(int64_t clock);
 
  private:
@@ -109,7 +109,6 @@ class ReadTrace {
   uint64_t told_ = 0;
   int64_t firstUntold_ = 0;                 // the time of the first word not told of
   bool untoldStartsHistory_ = false;        // and whether it starts a history
-  bool untoldMatters_ = false;              // a word not told of is a logged read or a mark
   int64_t untoldFrom_ = benchlink::kNever;  // the first logged read not told of
   // The last segment of the trace put there whole (its reads and the delay
   // after it; -1: none), and the segments since that repeated it.
