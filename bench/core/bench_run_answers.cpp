@@ -85,7 +85,7 @@ void BenchRun::answerRead(Program& p, const Record& r) {
   bool sideEffects = p.pc->readHasSideEffects(r.port, r.time);
   reply.value = p.pc->read(r.port, r.time);
   // Logged after the records for the port log before it, which may wait.
-  if (settings_.portLog) p.intake.queue.push({r.time, 0, r.port, Op::Answered, reply.value});
+  if (settings_.portLog) p.intake.queue.push({r.time, 0, r.port, kAnswered, reply.value});
   reply.count = forecast(p, r.port, r.time, reply.segments, benchlink::kMaxSegments);
   reply.forgetForecasts = sideEffects;
   reply.latch = reply.count > 0 && p.pc->isLatch(r.port);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/bench_run.h"
+#include "core/own_records.h"
 #include "core/trace_intake.h"
 
 namespace bench {
@@ -21,13 +22,8 @@ inline int64_t realNs() {
       .count();
 }
 
-// The bench's own records, which a program never sends: those it makes of
-// a program's trace and of the reads it answered.
-inline bool benchOwn(benchlink::Op op) {
-  using benchlink::Op;
-  return op == Op::InCached || op == Op::Repeat || op == Op::Answered;
-}
-inline bool knownOp(benchlink::Op op) { return op >= benchlink::Op::Out && op <= benchlink::Op::Reads && !benchOwn(op); }
+// A kind a program may send.
+inline bool knownOp(benchlink::Op op) { return op >= benchlink::Op::Out && op <= benchlink::Op::Last; }
 // Records for the port log alone: the trace and what is made of it.
 inline bool forPortLogAlone(benchlink::Op op) { return benchOwn(op) || op == benchlink::Op::Reads; }
 // Records that may change what a question of the program finds: not those

@@ -64,15 +64,20 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
 }
 
 void BenchRun::handle(Program& p, const Record& r) {
-  if (settings_.portLog && (r.op == Op::Out || r.op == Op::InLocal || r.op == Op::Answered) && heldComeFirst(p, r))
+  if (settings_.portLog && (r.op == Op::Out || r.op == Op::InLocal || r.op == kAnswered) && heldComeFirst(p, r))
     return;
   p.intake.handled = std::max(p.intake.handled, r.time);
+  if (r.op == kTracedRead) return logAccess(p, r, r.value);
+  if (r.op == kAnswered) {
+    logAccess(p, r, r.value);
+    p.trace.reads.seen(r.time, r.port, r.value);
+    return;
+  }
+  // Rounds may reach past the time limit: the port log keeps what came before it.
+  if (r.op == kTracedRepeat) return logRepeat(p, r);
   switch (r.op) {
     case Op::Out:
       p.pc->write(r.port, r.value, r.time);
-      logAccess(p, r, r.value);
-      return;
-    case Op::InCached:
       logAccess(p, r, r.value);
       return;
     case Op::InLocal:
@@ -82,14 +87,6 @@ void BenchRun::handle(Program& p, const Record& r) {
         p.life.broken = "read a receive queue that the device did not have";
       logAccess(p, r, r.value);
       if (settings_.portLog) p.trace.reads.seen(r.time, r.port, r.value);
-      return;
-    case Op::Answered:
-      logAccess(p, r, r.value);
-      p.trace.reads.seen(r.time, r.port, r.value);
-      return;
-    case Op::Repeat:
-      // Rounds may reach past the time limit: the port log keeps what came before it.
-      logRepeat(p, r);
       return;
     case Op::End:
       p.life.endRecord = r;
@@ -138,8 +135,8 @@ void BenchRun::logAccess(const Program& p, const Record& r, uint8_t value) {
 // A jump over whole rounds of a poll loop.
 void BenchRun::logRepeat(const Program& p, const Record& r) {
   if (settings_.portLog)
-    settings_.portLog->repeat(p.number, r.time, benchlink::repeatReads(r.value), r.port * kMicrosecond, r.arg,
-                              benchlink::repeatPartial(r.value));
+    settings_.portLog->repeat(p.number, r.time, repeatReads(r.value), r.port * kMicrosecond, r.arg,
+                              repeatPartial(r.value));
 }
 
 }  // namespace bench

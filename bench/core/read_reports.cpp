@@ -96,7 +96,7 @@ bool ReadReports::flush(benchlink::Record& out) {
   const bool held = held_ > 0;
   if (held)
     out = {round_[0].t + period_, static_cast<uint32_t>(held_ / reads_), static_cast<uint16_t>(period_ / kMicrosecond),
-           Op::Repeat, benchlink::repeatShape(reads_, static_cast<int>(held_ % reads_))};
+           kTracedRepeat, repeatShape(reads_, static_cast<int>(held_ % reads_))};
   reads_ = 0;
   held_ = 0;
   quickTime_ = benchlink::kNever;

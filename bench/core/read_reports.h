@@ -18,6 +18,7 @@
 //   the rounds changes the records, not the log.
 #include <cstdint>
 
+#include "core/own_records.h"
 #include "link/channel.h"
 
 namespace bench {
@@ -66,7 +67,7 @@ class ReadReports {
   bool holding() const { return held_ > 0; }
   // A read reported on its own, as its record.
   static benchlink::Record alone(int64_t t, uint16_t port, uint8_t value) {
-    return {t, 0, port, benchlink::Op::InCached, value};
+    return {t, 0, port, kTracedRead, value};
   }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);

@@ -132,7 +132,7 @@ void TracedReads::jump(Time at, int round, uint32_t rounds, Queue& out) {
   Time period = round * kPortAccessNs;
   if (reads > 0 && !reports_.holdJump(first, reads, period, rounds)) {
     flush(out);
-    out.push_back({at, rounds, static_cast<uint16_t>(round), Op::Repeat, benchlink::repeatShape(reads, 0)});
+    out.push_back({at, rounds, static_cast<uint16_t>(round), kTracedRepeat, repeatShape(reads, 0)});
   }
   if (reports_.holdsTooLong(at + static_cast<Time>(rounds) * period)) flush(out);
 }

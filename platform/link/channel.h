@@ -50,16 +50,13 @@
 namespace benchlink {
 
 inline constexpr const char* kEnvironmentName = "PCBENCH_LINK";
-inline constexpr uint32_t kMagic = 0x50434232;  // "PCB2"
+inline constexpr uint32_t kMagic = 0x50434233;  // "PCB3"
 
 inline constexpr int64_t kPortAccessNs = 1000;  // a port access or kbhit costs 1 us
 inline constexpr int64_t kNever = INT64_MAX;
 
 enum class Op : uint8_t {
   Out = 1,        // port written (async)
-  // The bench's own records of the reads a program traced (Reads), never sent by a program:
-  InCached,       // port read answered from a forecast
-  Repeat,         // the last L port reads happened `arg` more times from `time` on, each round `port` us after the one before, then their first P once more; `value` is repeatShape(L, P)
   In,             // port read the program cannot predict (answer: value, forecast)
   KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
   KeyWait,        // getch (answer: code, time it arrived)
@@ -69,7 +66,7 @@ enum class Op : uint8_t {
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
   Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next `arg` words of the trace; `value` is kNewHistory when they do not follow the reads before them (async)
-  Answered,       // the bench's own: a read it logs itself, the In it answered; `value` the value read
+  Last = Reads,
 };
 
 inline constexpr uint8_t kNewHistory = 1;
@@ -78,12 +75,6 @@ inline constexpr bool needsAnswer(Op op) {
   return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||
          op == Op::Drain;
 }
-
-// A Repeat record's round: L reads (1 to 8), of which the first P (0 to 7)
-// happened once more after the last whole round.
-inline constexpr uint8_t repeatShape(int reads, int partial) { return static_cast<uint8_t>(reads | partial << 4); }
-inline constexpr int repeatReads(uint8_t shape) { return shape & 0x0F; }
-inline constexpr int repeatPartial(uint8_t shape) { return shape >> 4; }
 
 enum class EndKind : uint8_t { Exit = 1, Return, Terminated };
 

@@ -65,7 +65,7 @@ class Program {
     int64_t first = round[0].t + period;
     if (reports_.holdJump(first, reads, period, rounds)) return;
     flush();
-    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), Op::Repeat, benchlink::repeatShape(reads, 0)});
+    records_.push_back({first, rounds, static_cast<uint16_t>(period / us), kTracedRepeat, repeatShape(reads, 0)});
   }
   void flush() {
     if (Record held; reports_.flush(held)) records_.push_back(held);
@@ -75,14 +75,14 @@ class Program {
   std::vector<Read> expanded() const {
     std::vector<Read> reads;
     for (const Record& r : records_) {
-      if (r.op != Op::Repeat) {
+      if (r.op != kTracedRepeat) {
         reads.push_back({r.time, r.port, r.value});
         continue;
       }
-      std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
+      std::vector<Read> round(reads.end() - repeatReads(r.value), reads.end());
       for (uint32_t k = 1; k <= r.arg; ++k)
         for (Read x : round) reads.push_back({x.t + k * r.port * us, x.port, x.value});
-      for (int i = 0; i < benchlink::repeatPartial(r.value); ++i)
+      for (int i = 0; i < repeatPartial(r.value); ++i)
         reads.push_back({round[i].t + (r.arg + 1) * r.port * us, round[i].port, round[i].value});
     }
     return reads;
@@ -168,7 +168,7 @@ TEST(ReadReports, HoldsNoLongerThanItMay) {
   EXPECT_EQ(p.reports_.heldFrom(), benchlink::kNever);
   EXPECT_EQ(p.expanded(), p.truth_);
   ASSERT_EQ(p.records_.size(), 3u);  // the first two reads, then the third as their round once more
-  EXPECT_EQ(p.records_[2].op, Op::Repeat);
+  EXPECT_EQ(p.records_[2].op, kTracedRepeat);
 }
 
 }  // namespace

@@ -124,14 +124,14 @@ class Program {
     for (size_t index = 0; index < out_.size(); ++index) {
       const Record& r = out_[index];
       while (seen < seenAt_.size() && seenAt_[seen].first <= index) reads.push_back(seenAt_[seen++].second);
-      if (r.op != Op::Repeat) {
+      if (r.op != kTracedRepeat) {
         reads.push_back({r.time, r.port, r.value});
         continue;
       }
-      const std::vector<Read> round(reads.end() - benchlink::repeatReads(r.value), reads.end());
+      const std::vector<Read> round(reads.end() - repeatReads(r.value), reads.end());
       for (uint32_t k = 1; k <= r.arg; ++k)
         for (Read x : round) reads.push_back({x.t + k * r.port * us, x.port, x.value});
-      for (int i = 0; i < benchlink::repeatPartial(r.value); ++i)
+      for (int i = 0; i < repeatPartial(r.value); ++i)
         reads.push_back({round[static_cast<size_t>(i)].t + (r.arg + 1) * r.port * us, round[static_cast<size_t>(i)].port,
                          round[static_cast<size_t>(i)].value});
     }
