@@ -1,45 +1,54 @@
 #pragma once
-// The channel between a program and the simulated PC that started it.
+// The channel between a program and the simulated PC that started it: one
+// shared memory region and one socket pair per program, handed to it as
+// inherited descriptors named in PCBENCH_LINK ("SOCKET:MEMORY"). ChannelWriter
+// (channel_writer.h) is the program's only access to it, ChannelReader
+// (channel_reader.h) the bench's.
 //
-// Principles of operation:
-// - The bench creates one shared memory region per program and a socket pair,
-//   and hands both to the program as inherited descriptors named in the
-//   environment variable kEnvironmentName ("SOCKET_FD:MEMORY_FD").
-// - The program keeps its own virtual clock. Everything it does is appended,
-//   stamped with that clock, to a ring of records in the shared region; only a
-//   request that needs an answer (a port read it cannot predict, a key) wakes
-//   the bench with one byte on the socket and waits for one byte back, the
-//   answer being in `reply`.
-// - A read's answer carries a forecast: what further reads of that port give,
-//   and until when. The program answers reads from it without asking, until it
-//   runs out or the program itself writes a port.
-// - The bench is `looking` at the shared memory whenever it is awake (in a
-//   run paced by the wall clock, only while it spins), and says otherwise
-//   just before it sleeps; the program writes its wake-up byte only when the
-//   bench is not looking. Waiting for an answer spins on
-//   `answered`, a little or, while the bench is looking, longer, and only
-//   then sleeps on the socket, having said so in `sleeping`: the bench
-//   writes its byte only to a sleeper. Round trips between two busy cores
-//   then cost no system call at all. While a program runs, the bench spins
-//   rather than sleeps, and takes the program's records a batch at a time.
-// - The program publishes its clock after every step that moves it, so the
-//   bench knows how far it has come without asking.
-// - On the plain bench (kReference), the reference the rest is held to, a
-//   program asks every read and kbhit with In and KeyPoll and the bench
-//   answers with the value alone: no forecast, queue, jump or trace.
-// - For the port log, the program traces the reads it answers itself as it
-//   keeps them, in a ring of its own (`reads`), and a Reads record tells
-//   the bench how many came since the last one; the bench makes the log's
-//   records of them.
-// - The screen is stamped like everything else: before the program's clock
-//   moves past a change, it sends a snapshot, as the rows written since
-//   the last one (into a ring of rows) and the rest of the screen's state
-//   (into a ring of snapshots), and appends a Screen record naming it. The
-//   bench applies a snapshot to the screen it shows once it has handled that
-//   record, so what it shows and saves is never ahead of the devices. Slots
-//   are free again once the bench has taken them; a program that finds too
-//   few free waits, as for a full ring of records. The screen the program
-//   draws on lives here too, so that the bench has it after a crash.
+// The contract:
+// 1. Time. The program keeps its own virtual clock: a port access or kbhit
+//    costs kPortAccessNs, delay(ms) its milliseconds, nothing else any
+//    time. It stamps every record with the clock at the step's start, in
+//    order, and publishes the clock after every step that moves it. The
+//    bench carries out the records of all programs in time order, and a
+//    record only once no program can still send an earlier one.
+// 2. Records. What the program did goes, stamped, into the ring of records
+//    (`ring`, `head`; the bench frees slots by `tail`). Out, InLocal, Screen,
+//    Reads and End need no answer. In, KeyPoll, KeyWait, Idle and Drain are
+//    questions: the program counts them in `asked` and waits until
+//    `answered` reaches that count; the answer is in `reply`. It asks
+//    nothing more meanwhile.
+// 3. Waking. The bench says in `looking` whether it is awake; the program
+//    writes one byte on the socket only to a bench that is not. Waiting for
+//    an answer spins first and then sleeps on the socket, having said so in
+//    `sleeping`; the bench writes its byte only to a sleeper. Two busy
+//    cores thus pass a question and its answer without a system call.
+// 4. Forecasts. An answer to In or KeyPoll may say what further reads of
+//    that input give until when (segments), of up to kCompanions other
+//    ports too, and may hand over a receive FIFO (ReceiveQueue) that the
+//    program serves itself, telling each byte it takes by InLocal. The
+//    program answers its reads from these while they hold, and forgets them
+//    when it writes a port (a latch keeps the value written). A poll loop
+//    whose inputs the forecasts fix lets its clock jump over whole rounds,
+//    to just before a forecast runs out; the reads it would have made are
+//    the same. When nothing it polls can ever change it says Idle.
+// 5. The port log's reads. When the bench keeps a port log (kLogCachedReads)
+//    the program puts the reads it answered itself, and marks of its delays
+//    and jumps, into the ring of traced reads (`reads`, freed by
+//    `readsTaken`), and a Reads record tells how many came, before any later
+//    record. The program never tells the bench a clock later than the first
+//    traced read it has not told of. The bench logs the reads it answered.
+// 6. The screen. Before its clock passes a change of the screen, and before
+//    every getch, the program puts the rows written and the screen's state
+//    into the rings of snapshots and sends a Screen record naming them; the
+//    bench shows a snapshot once it has carried out that record.
+// 7. Full rings. A program that finds a ring full sends Drain and waits:
+//    the bench answers it once it has taken what it can.
+// 8. The plain bench (kReference) asks every read and kbhit by In and
+//    KeyPoll and is answered by the value alone: no forecast, queue, jump or
+//    trace. It is the reference the rest must match in every record.
+// 9. Trust. The bench checks what a program writes here (kinds, order, ring
+//    counts, trace marks) and stops a program that breaks the channel.
 #include <atomic>
 #include <bit>
 #include <cstdint>
