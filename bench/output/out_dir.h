@@ -55,7 +55,8 @@ namespace bench {
 
 class OutDir;
 struct RecordFolder;
-std::string writeFileAtomically(const std::string& path, std::string_view content);  // what the folder and its records share; outlives both
+// What the folder and its records share; outlives both.
+std::string writeFileAtomically(const std::string& path, std::string_view content);
 
 class RecordFile {
  public:

@@ -74,7 +74,10 @@ enum class Op : uint8_t {
   End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
   InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
   Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
-  Reads,          // reads from `time` on, each 1 us after the one before but across a delay or jump mark: the next `arg` words of the trace; `value` is kNewHistory when they do not follow the reads before them (async)
+  // Reads from `time` on, each 1 us after the one before but across a delay
+  // or jump mark: the next `arg` words of the trace; `value` is kNewHistory
+  // when they do not follow the reads before them (async).
+  Reads,
   Last = Reads,
 };
 

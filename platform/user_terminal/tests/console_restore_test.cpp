@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ConsoleRestoreOnSignal,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
-  PtyProcess probe(probeCommand({"wait"}), probeTerminal());  // the probe reads no key: the terminal itself interrupts it
+  // The probe reads no key: the terminal itself interrupts it.
+  PtyProcess probe(probeCommand({"wait"}), probeTerminal());
   ASSERT_TRUE(probe.waitFor(kScreenShown)) << probe.shown;
   probe.type("\x1d");
   probe.finish();
