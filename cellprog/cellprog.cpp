@@ -49,9 +49,7 @@ void main() {
         if (cellAdr < 0) return;
         erase(static_cast<uint8_t>(cellAdr));
         break;
-      case '5':
-        eral();
-        break;
+      case '5': eral(); break;
       case '6':
         ewen();
         enableWrite = 1;

@@ -19,11 +19,11 @@ namespace cellprog {
 // Scratch shared by the instructions. data also carries the word that the
 // console reads for WRITE and WRAL and prints after READ.
 extern int16_t data;
-extern uint8_t buf;          // the address or field bit being sent
-extern uint8_t multiplierl;  // its mask, 0x20 down to 0x01, then 0
-extern uint16_t buf2;        // the data bit sent, or the bit read times its weight
-extern uint16_t multiplier2; // its mask or weight, 0x8000 down to 0x0001, then 0
-extern uint16_t i;           // every loop's counter
+extern uint8_t buf;           // the address or field bit being sent
+extern uint8_t multiplierl;   // its mask, 0x20 down to 0x01, then 0
+extern uint16_t buf2;         // the data bit sent, or the bit read times its weight
+extern uint16_t multiplier2;  // its mask or weight, 0x8000 down to 0x0001, then 0
+extern uint16_t i;            // every loop's counter
 
 void readCell(int8_t adres);
 void writeCell(int8_t adres, int16_t localData);

@@ -29,10 +29,8 @@ void title() {
 // Both texts are 28 characters, so either covers the other.
 void statusLine() {
   gotoxy(50, 25);
-  if (enableWrite == 1)
-    printf("Запись и стирание разрешены ");
-  else
-    printf("Запись и стирание запрещены ");
+  if (enableWrite == 1) printf("Запись и стирание разрешены ");
+  else printf("Запись и стирание запрещены ");
 }
 
 }  // namespace cellprog

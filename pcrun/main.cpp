@@ -95,7 +95,8 @@ Command readCommand(int argc, char** argv) {
   Command c;
   auto device = [](std::string& slot, const char* option) {
     return [&slot, option](const std::string& path) {
-      if (path.empty()) throw platform::UsageError(std::string(option) + " needs a device" + platform::seeHelp("pcrun"));
+      if (path.empty())
+        throw platform::UsageError(std::string(option) + " needs a device" + platform::seeHelp("pcrun"));
       if (!slot.empty()) throw platform::UsageError(std::string(option) + " given twice");
       slot = path;
     };
@@ -113,8 +114,7 @@ Command readCommand(int argc, char** argv) {
   for (int com = 0; com < 4; ++com)
     rules.push_back({comOptions[com], device(c.devices.com[com], comOptions[com].c_str()), nullptr});
   platform::readCommandLine(argc, argv, "pcrun", rules, [&](const std::string& word) {
-    if (c.program)
-      throw platform::UsageError("one program at a time: " + shownText(word) + platform::seeHelp("pcrun"));
+    if (c.program) throw platform::UsageError("one program at a time: " + shownText(word) + platform::seeHelp("pcrun"));
     c.program = word;
   });
   if (c.help || c.version) return c;
@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
 
   std::string path;
   try {
-    path = platform::resolveProgram(*command.program, platform::programDirectory(), platform::ProgramArgument::NameOnly);
+    path =
+        platform::resolveProgram(*command.program, platform::programDirectory(), platform::ProgramArgument::NameOnly);
   } catch (const std::exception& e) {
     return fail(platform::kBadInput, e.what());
   }

@@ -32,8 +32,7 @@ PortChoice choosePortAndSpeed() {
   printf("\n");
   printf("Выберите используемый порт:\n");
   // An answer that is not a number, or no answer at all, counts as out of range.
-  if (scanf("%u", &PortIndex) != 1 || PortIndex < 1 || PortIndex > 4 || PortIndex >= j ||
-      *Addrs[PortIndex - 1] == 0) {
+  if (scanf("%u", &PortIndex) != 1 || PortIndex < 1 || PortIndex > 4 || PortIndex >= j || *Addrs[PortIndex - 1] == 0) {
     printf("Неверный номер порта!!!\n");
     DoExit();
   }

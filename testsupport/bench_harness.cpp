@@ -36,8 +36,7 @@ std::string slurp(const std::filesystem::path& path) {
 // the process ends.
 class TestFolders {
  public:
-  TestFolders()
-      : root_(std::filesystem::temp_directory_path() / ("pcbench-test-" + std::to_string(getpid()))) {}
+  TestFolders() : root_(std::filesystem::temp_directory_path() / ("pcbench-test-" + std::to_string(getpid()))) {}
   ~TestFolders() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
@@ -91,9 +90,7 @@ BenchRun prepare(const std::map<std::string, std::string>& files) {
   return run;
 }
 
-int exitStatus(int waitStatus) {
-  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-}
+int exitStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
 }  // namespace
 
@@ -136,8 +133,7 @@ BenchRun finishBench(StartedBench& started) {
   return run;
 }
 
-BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files,
-                  bool withOut) {
+BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files, bool withOut) {
   return runBenchIn(benchFolder(files), args, withOut);
 }
 

@@ -11,9 +11,9 @@
 namespace testsupport {
 
 struct BenchRun {
-  int status = -1;         // pcbench's exit status
-  std::string errors;      // what it wrote to its standard error
-  std::string output;      // what it wrote to its standard output (on a terminal: all it drew)
+  int status = -1;               // pcbench's exit status
+  std::string errors;            // what it wrote to its standard error
+  std::string output;            // what it wrote to its standard output (on a terminal: all it drew)
   std::filesystem::path folder;  // where the scripts are and --out points
 
   nlohmann::json program(int number = 1) const;
@@ -22,28 +22,27 @@ struct BenchRun {
   // ports.log with each "repeats" line written out as the reads it stands
   // for; each program's lines stay in their order.
   std::vector<std::string> portAccesses() const;
-  std::string screenText(int number = 1) const;     // the 25 rows joined by line ends
+  std::string screenText(int number = 1) const;  // the 25 rows joined by line ends
 };
 
 // Writes `files` (name to content) into a new folder, runs
 // `pcbench --batch --out OUT ARGS...` there (file names in ARGS are relative
 // to the folder) and returns what happened. Set `withOut` false to leave out --out.
-BenchRun runBench(const std::vector<std::string>& args,
-                  const std::map<std::string, std::string>& files = {}, bool withOut = true);
+BenchRun runBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {},
+                  bool withOut = true);
 // The same in two steps, for a test that prepares the folder further: a new
 // folder with `files` (a name may hold folders, created as needed), and the
 // run in it.
 std::filesystem::path benchFolder(const std::map<std::string, std::string>& files = {});
-BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                    bool withOut = true);
+BenchRun runBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args, bool withOut = true);
 
 // pcbench started as runBench starts it, without waiting for it to end.
 struct StartedBench {
   pid_t pid = -1;
   BenchRun run;
 };
-StartedBench startBench(const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& files = {}, bool withOut = true);
+StartedBench startBench(const std::vector<std::string>& args, const std::map<std::string, std::string>& files = {},
+                        bool withOut = true);
 StartedBench startBenchIn(const std::filesystem::path& folder, const std::vector<std::string>& args,
                           bool withOut = true);
 // Waits for it to end and reads what it wrote.

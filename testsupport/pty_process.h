@@ -32,7 +32,7 @@ struct PtyOptions {
   // NAME=VALUE is set in the process's environment, NAME alone is removed.
   std::vector<std::string> environment;
   unsigned short height = 25, width = 80;  // rows and columns
-  bool errorsApart = true;  // standard error to `errors`, not the terminal
+  bool errorsApart = true;                 // standard error to `errors`, not the terminal
 };
 
 class PtyProcess {

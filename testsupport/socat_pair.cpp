@@ -20,8 +20,9 @@ SocatPair::SocatPair() {
   folder_ = folder;
   // Open to every user: a program started as root gives root up once its
   // devices are open, and opens them again as that user when they come back.
-  std::filesystem::permissions(folder_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec |
-                                            std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
+  std::filesystem::permissions(folder_,
+                               std::filesystem::perms::others_read | std::filesystem::perms::others_exec |
+                                   std::filesystem::perms::group_read | std::filesystem::perms::group_exec,
                                std::filesystem::perm_options::add);
   start();
 }

@@ -41,8 +41,8 @@ TmuxSession::TmuxSession(const std::string& command, int width, int height) {
   status_ = socket_ + ".status";
   // The shell records how the command ended (128 + the signal that ended
   // it), since tmux sometimes never learns it.
-  tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-       " " + shellQuoted("sleep 0.2; " + command + "; echo $? > " + shellQuoted(status_)) +
+  tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
+       shellQuoted("sleep 0.2; " + command + "; echo $? > " + shellQuoted(status_)) +
        " \\; set-option -g remain-on-exit on");
 }
 

@@ -14,13 +14,13 @@ class TmuxSession {
   TmuxSession(const std::string& command, int width, int height);
   ~TmuxSession();
 
-  void sendKeys(const std::string& keys);     // tmux key names, blank separated
-  void sendText(const std::string& utf8);     // typed literally
+  void sendKeys(const std::string& keys);  // tmux key names, blank separated
+  void sendText(const std::string& utf8);  // typed literally
   void resize(int width, int height);
-  std::string capture();                      // the window's rows, one per line, and a few above
-  std::string title();                        // what the program put on its status line
-  bool waitFor(const std::string& text);      // until capture() holds it; false after 5 s
-  int waitForEnd();  // the command's exit status as the shell gives it; -1 after 5 s
+  std::string capture();                  // the window's rows, one per line, and a few above
+  std::string title();                    // what the program put on its status line
+  bool waitFor(const std::string& text);  // until capture() holds it; false after 5 s
+  int waitForEnd();                       // the command's exit status as the shell gives it; -1 after 5 s
 
  private:
   std::string tmux(const std::string& arguments);

@@ -101,8 +101,10 @@ void CellprogReadWriteReadBack(benchmark::State& state) {
 
 // Two comwatch on one line, idle: NUL probes and answers both ways.
 void TwoIdleComwatchSixtySeconds(benchmark::State& state) {
-  measure(state, {"--until", "60", "--keys", "1:keys.txt", "--keys", "2:keys.txt", "--line", "1:1-2:1", "comwatch", "comwatch"},
-          {{"keys.txt", "\"1\" Enter \"1\" Enter"}});
+  measure(
+      state,
+      {"--until", "60", "--keys", "1:keys.txt", "--keys", "2:keys.txt", "--line", "1:1-2:1", "comwatch", "comwatch"},
+      {{"keys.txt", "\"1\" Enter \"1\" Enter"}});
 }
 
 // comchat receiving a byte stream at 115200 bits per second without a pause.

@@ -40,7 +40,7 @@ struct ProgramView {
   // handled (a program waiting for a key goes on with the wall clock).
   Time time;
   bool waitingForKey;
-  const EndReport* end;  // null while it runs
+  const EndReport* end;              // null while it runs
   std::vector<std::string> devices;  // lines telling the state of its PC's devices
 };
 

@@ -27,8 +27,8 @@ BenchRun::BenchRun(std::vector<ProgramSetup> setups, RunSettings settings) : set
                    [](const TimedAction& a, const TimedAction& b) { return a.at < b.at; });
   paced_ = settings_.frontend != nullptr;
   uint32_t flags = settings_.reference ? uint32_t{benchlink::kReference}
-                   : settings_.portLog  ? uint32_t{benchlink::kLogCachedReads}
-                                        : 0u;
+                   : settings_.portLog ? uint32_t{benchlink::kLogCachedReads}
+                                       : 0u;
   if (paced_) flags |= benchlink::kPaced;
   int number = 1;
   for (ProgramSetup& s : setups) {
@@ -83,7 +83,7 @@ void BenchRun::stopNow(Program& p, const std::string& why) {
   if (p.life.exited) return;
   Time at = p.asking.waitingForKeys && paced_ ? wallNow() : 0;
   p.child->kill();
-  take(p);                  // what it appended before it ended
+  take(p);                   // what it appended before it ended
   p.asking.request.reset();  // a question it can no longer be answered
   p.asking.waitingForKeys = false;
   p.life.exited = true;
@@ -109,7 +109,8 @@ void BenchRun::finishIfDone(Program& p) {
   if (life.endRecord) {
     static const char* const kHow[] = {"", "exit", "return", "terminated"};
     uint8_t how = life.endRecord->value;
-    life.end = {.how = how >= 1 && how <= 3 ? kHow[how] : "exit", .status = static_cast<int>(life.endRecord->arg),
+    life.end = {.how = how >= 1 && how <= 3 ? kHow[how] : "exit",
+                .status = static_cast<int>(life.endRecord->arg),
                 .time = life.endRecord->time};
   } else if (life.stopped) {
     life.end = *life.stopped;
@@ -120,7 +121,8 @@ void BenchRun::finishIfDone(Program& p) {
     if (WIFSIGNALED(status))
       life.end = {.how = "signal", .why = strsignal(WTERMSIG(status)), .status = 128 + WTERMSIG(status), .time = at};
     else
-      life.end = {.how = "exit", .why = "it ended without telling the bench", .status = WEXITSTATUS(status), .time = at};
+      life.end = {
+          .how = "exit", .why = "it ended without telling the bench", .status = WEXITSTATUS(status), .time = at};
   }
   life.end.standardError = p.child->errors();
 }

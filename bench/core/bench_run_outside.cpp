@@ -45,9 +45,7 @@ void BenchRun::takeTypedKeys() {
 
 // The earliest time an input from outside may reach the program: after
 // everything it has been told of its inputs, and not before now.
-Time BenchRun::earliestInput(const Program& p) const {
-  return std::max({wallNow(), p.asking.granted, p.intake.clock});
-}
+Time BenchRun::earliestInput(const Program& p) const { return std::max({wallNow(), p.asking.granted, p.intake.clock}); }
 
 // Input from outside goes in while the run follows the wall clock; output
 // goes out once nothing can take it back: no program can act before it,

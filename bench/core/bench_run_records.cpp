@@ -64,8 +64,7 @@ bool BenchRun::heldComeFirst(Program& p, const Record& r) {
 }
 
 void BenchRun::handle(Program& p, const Record& r) {
-  if (settings_.portLog && (r.op == Op::Out || r.op == Op::InLocal || r.op == kAnswered) && heldComeFirst(p, r))
-    return;
+  if (settings_.portLog && (r.op == Op::Out || r.op == Op::InLocal || r.op == kAnswered) && heldComeFirst(p, r)) return;
   p.intake.handled = std::max(p.intake.handled, r.time);
   if (r.op == kTracedRead) return logAccess(p, r, r.value);
   if (r.op == kAnswered) {
@@ -88,29 +87,18 @@ void BenchRun::handle(Program& p, const Record& r) {
       logAccess(p, r, r.value);
       if (settings_.portLog) p.trace.reads.seen(r.time, r.port, r.value);
       return;
-    case Op::End:
-      p.life.endRecord = r;
-      return;
-    case Op::Screen:
-      showSnapshot(p, r);
-      return;
-    case Op::In:
-      answerRead(p, r);
-      return;
-    case Op::KeyPoll:
-      answerKeyPoll(p, r);
-      return;
-    case Op::KeyWait:
-      answerKeyWait(p, r);
-      return;
+    case Op::End: p.life.endRecord = r; return;
+    case Op::Screen: showSnapshot(p, r); return;
+    case Op::In: answerRead(p, r); return;
+    case Op::KeyPoll: answerKeyPoll(p, r); return;
+    case Op::KeyWait: answerKeyWait(p, r); return;
     case Op::Idle:
       if (!settings_.frontend) {
         stopWaiting(p, r.time, "waiting for input that will never come");
         return;
       }
       break;
-    case Op::Drain:
-      break;
+    case Op::Drain: break;
     case Op::Reads:
       if (const char* why = p.trace.take(r, p.intake.queue.made)) {
         p.life.broken = std::string("broke the bench channel: ") + why;

@@ -108,9 +108,9 @@ Time BenchRun::othersBound(const Program& p) const {
 }
 
 void BenchRun::schedule(TimedAction action) {
-  auto later = std::upper_bound(settings_.actions.begin() + static_cast<std::ptrdiff_t>(nextAction_),
-                                settings_.actions.end(), action.at,
-                                [](Time at, const TimedAction& a) { return at < a.at; });
+  auto later =
+      std::upper_bound(settings_.actions.begin() + static_cast<std::ptrdiff_t>(nextAction_), settings_.actions.end(),
+                       action.at, [](Time at, const TimedAction& a) { return at < a.at; });
   settings_.actions.insert(later, std::move(action));
 }
 
@@ -272,9 +272,8 @@ void BenchRun::waitForActivity() {
     for (auto& p : programs_) p->child->channel().setLooking(looking);
   };
   if (paced_) setLooking(true);
-  bool someoneRuns = std::any_of(programs_.begin(), programs_.end(), [](const auto& p) {
-    return !p->life.ended && !p->life.exited && !p->asking.request;
-  });
+  bool someoneRuns = std::any_of(programs_.begin(), programs_.end(),
+                                 [](const auto& p) { return !p->life.ended && !p->life.exited && !p->asking.request; });
   auto spinUntil = realNs() + (someoneRuns && !paced_ ? kRunningSpinNs : kSpinNs);
   for (int spin = 1; realNs() < spinUntil; ++spin) {
     if (askedAnything() || (spin % kRingLookEvery == 0 && batchWaits())) return;

@@ -66,9 +66,7 @@ class ReadReports {
   }
   bool holding() const { return held_ > 0; }
   // A read reported on its own, as its record.
-  static benchlink::Record alone(int64_t t, uint16_t port, uint8_t value) {
-    return {t, 0, port, kTracedRead, value};
-  }
+  static benchlink::Record alone(int64_t t, uint16_t port, uint8_t value) { return {t, 0, port, kTracedRead, value}; }
   // A read the bench reports itself (one it answered or carried out).
   void seen(int64_t t, uint16_t port, uint8_t value);
   // The held run as a record; false when none is held. None is held afterwards.
@@ -109,10 +107,10 @@ class ReadReports {
   int64_t period_ = 0;
   Read round_[kLongestRound] = {};
   uint32_t roundKeys_[kLongestRound] = {};  // key() of each of round_
-  int64_t step_[kLongestRound] = {};  // from the read's counterpart to the next one's
+  int64_t step_[kLongestRound] = {};        // from the read's counterpart to the next one's
   uint64_t held_ = 0;
-  int64_t nextTime_ = 0;  // of the read that continues the run
-  int nextIndex_ = 0;     // its counterpart in round_
+  int64_t nextTime_ = 0;                   // of the read that continues the run
+  int nextIndex_ = 0;                      // its counterpart in round_
   int64_t quickTime_ = benchlink::kNever;  // nextTime_ while holdQuickly() may take it
   int64_t heldFrom_ = benchlink::kNever;
   int64_t holdUntil_ = benchlink::kNever;

@@ -80,8 +80,8 @@ class TracedReads {
   int segmentLength_ = -1;
   uint16_t segmentMs_ = 0;
   benchlink::TracedRead history_[kHistory];
-  int historyLength_ = 0;  // reads in a row
-  int reportedTo_ = 0;     // those looked at
+  int historyLength_ = 0;    // reads in a row
+  int reportedTo_ = 0;       // those looked at
   bool unreported_ = false;  // a logged one is among the rest
 };
 

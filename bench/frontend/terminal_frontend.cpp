@@ -140,14 +140,16 @@ class TerminalFrontend final : public Frontend {
   // has the same name.
   std::string label(size_t program) const {
     for (size_t other = 0; other < names_.size(); ++other)
-      if (other != program && names_[other] == names_[program]) return names_[program] + " " + std::to_string(program + 1);
+      if (other != program && names_[other] == names_[program])
+        return names_[program] + " " + std::to_string(program + 1);
     return names_[program];
   }
 
   void drawPanel(const ProgramView& p) {
     std::vector<std::string> lines;
     std::string title = label(focus_);
-    if (names_.size() > 1) title += "  (program " + std::to_string(focus_ + 1) + " of " + std::to_string(names_.size()) + ")";
+    if (names_.size() > 1)
+      title += "  (program " + std::to_string(focus_ + 1) + " of " + std::to_string(names_.size()) + ")";
     lines.push_back(title);
     lines.push_back(stateOf(p));
     if (p.end != nullptr && !p.end->why.empty()) lines.push_back(p.end->why);
@@ -181,11 +183,11 @@ class TerminalFrontend final : public Frontend {
 
   std::vector<std::string> names_;
   std::vector<std::string> notes_;  // beside each program's state on the keys row
-  std::vector<bool> ended_;  // as last shown
+  std::vector<bool> ended_;         // as last shown
   int focus_ = 0;
   bool quit_ = false;
-  bool ignored_ = false;  // keys were typed for the program shown after it ended
-  int panelEnd_ = 0;  // the row below the panel's last line
+  bool ignored_ = false;    // keys were typed for the program shown after it ended
+  int panelEnd_ = 0;        // the row below the panel's last line
   platform::Screen shown_;  // the focused screen, left on the terminal if a signal ends the bench
   std::unique_ptr<platform::Terminal> terminal_;
 };

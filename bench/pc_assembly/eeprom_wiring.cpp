@@ -6,8 +6,7 @@
 
 namespace bench {
 
-EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image)
-    : inUse_(image.has_value()) {
+EepromWiring::EepromWiring(PrinterPort& port, const std::optional<EepromImage>& image) : inUse_(image.has_value()) {
   if (image) chip_.loadImage(*image);
   port.attach({Eeprom93C46::kDoStatusBit,
                [this](Time t) { return chip_.doHigh(t) ? Eeprom93C46::kDoStatusBit : uint8_t{0}; },

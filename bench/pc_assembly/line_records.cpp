@@ -83,8 +83,8 @@ Time LineRecords::endOf(int end, const std::vector<Time>& ends) const {
 void LineRecords::takeOverruns(Time settled, const std::vector<Time>& ends) {
   for (int end = 0; end < 2; ++end) {
     if (!uarts_[end].uart) continue;
-    const std::vector<OverrunLoss> overruns = uarts_[end].uart->overrunsUntil(std::min(settled, endOf(end, ends)),
-                                                                              overrunsSeen_[end]);
+    const std::vector<OverrunLoss> overruns =
+        uarts_[end].uart->overrunsUntil(std::min(settled, endOf(end, ends)), overrunsSeen_[end]);
     overrunsSeen_[end] += overruns.size();
     for (const OverrunLoss& o : overruns)
       if (const SerialChar* sent = line_.sentCharReceivedAt(end, o.arrival))
@@ -96,7 +96,7 @@ void LineRecords::takeOverruns(Time settled, const std::vector<Time>& ends) {
 // in order of start before any still unsettled.
 void LineRecords::takeChars(std::array<size_t, 2> settledChars) {
   const std::array<const std::vector<SerialChar>*, 2> chars = {&line_.sending(0).transmitted().chars(),
-                                                              &line_.sending(1).transmitted().chars()};
+                                                               &line_.sending(1).transmitted().chars()};
   for (;;) {
     const bool more0 = charsTaken_[0] < chars[0]->size(), more1 = charsTaken_[1] < chars[1]->size();
     if (!more0 && !more1) return;
@@ -133,10 +133,10 @@ void LineRecords::forget(Time settled, const std::vector<Time>& ends) {
     const size_t passed = std::min(charsTaken_[end], changes_[end].passed());
     const Time farUp = setUpAt(1 - end);
     const std::vector<SerialChar>& chars = line_.sending(end).transmitted().chars();
-    forgottenSentEarly_[end] += static_cast<uint64_t>(
-        std::partition_point(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(passed),
-                             [farUp](const SerialChar& c) { return c.start < farUp; }) -
-        chars.begin());
+    forgottenSentEarly_[end] +=
+        static_cast<uint64_t>(std::partition_point(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(passed),
+                                                   [farUp](const SerialChar& c) { return c.start < farUp; }) -
+                              chars.begin());
     line_.sending(end).forget(passed, settled, farUp);
     changes_[end].forgotten(passed);
     charsTaken_[end] -= passed;
@@ -148,9 +148,9 @@ uint64_t LineRecords::sentBy(int end, Time t) const {
   const LineDirection& sending = line_.sending(end);
   const std::vector<SerialChar>& chars = sending.transmitted().chars();
   return sending.forgottenSent() +
-         static_cast<uint64_t>(std::partition_point(chars.begin(), chars.end(),
-                                                    [t](const SerialChar& c) { return c.end() <= t; }) -
-                               chars.begin());
+         static_cast<uint64_t>(
+             std::partition_point(chars.begin(), chars.end(), [t](const SerialChar& c) { return c.end() <= t; }) -
+             chars.begin());
 }
 
 Time LineRecords::setUpAt(int end) const { return uarts_[end].setUpAt ? *uarts_[end].setUpAt : kNever; }

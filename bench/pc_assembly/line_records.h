@@ -106,7 +106,7 @@ class LineRecords {
   Time lastChange_ = 0;
   std::array<TransmitWaveform::Changes, 2> changes_;
   std::array<std::optional<LevelChange>, 2> nextChange_;
-  std::array<size_t, 2> charsTaken_{};  // of those the line still holds
+  std::array<size_t, 2> charsTaken_{};    // of those the line still holds
   std::array<size_t, 2> overrunsSeen_{};  // of the UART at each end
   // When the UART at the other end overran on each character an end sent,
   // by the character's start.

@@ -54,7 +54,8 @@ std::string keyboardLeftBehind(const AtKeyboard& keyboard) {
       {AtKeyboard::kScrollLock, "Scroll"}, {AtKeyboard::kNumLock, "Num"}, {AtKeyboard::kCapsLock, "Caps"}};
   for (auto [bit, name] : named)
     if (keyboard.lights() & bit) lights += std::string(lights.empty() ? "" : " ") + name;
-  return "keyboard " + delayText(keyboard) + ", " + rateText(keyboard) + ", lights " + (lights.empty() ? "off" : lights);
+  return "keyboard " + delayText(keyboard) + ", " + rateText(keyboard) + ", lights " +
+         (lights.empty() ? "off" : lights);
 }
 
 std::string framesSentText(const FrameSender::Progress& p) {
@@ -106,14 +107,14 @@ Assembly assemblePcs(const RunPlan& plan) {
     KeyboardController* controller = &keyboard->controller();
     setup.pc->onKeyPress([controller](Time t) { controller->scheduleKeyPress(t); });
     devices.keyboard = keyboard.get();
-    setup.pc->onDescribe([controller, serial = assembly.serial, number, eeprom = devices.eeprom,
-                          frames = devices.frames](Time t) {
-      std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
-      for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
-      if (keyboardShown(*controller, !lines.empty()))
-        for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
-      return lines;
-    });
+    setup.pc->onDescribe(
+        [controller, serial = assembly.serial, number, eeprom = devices.eeprom, frames = devices.frames](Time t) {
+          std::vector<std::string> lines = eeprom ? eeprom->describe(t) : describeFrames(*frames, t);
+          for (std::string& line : serial->describe(number, t)) lines.push_back(std::move(line));
+          if (keyboardShown(*controller, !lines.empty()))
+            for (std::string& line : describeKeyboard(controller->keyboard())) lines.push_back(std::move(line));
+          return lines;
+        });
     setup.pc->add(std::move(keyboard));
 
     setup.pc->add(std::make_unique<InterruptMask>());
@@ -149,8 +150,9 @@ void Assembly::reached(int program, Time t) {
 
 std::string Assembly::leftBehind(size_t index, Time end) const {
   const PcDevices& d = devices[index];
-  std::string text = d.eeprom ? d.eeprom->leftBehind()
-                              : framesSentText(d.frames->progress(end)) + ", " + errorsSentText(d.frames->progress(end));
+  std::string text = d.eeprom
+                         ? d.eeprom->leftBehind()
+                         : framesSentText(d.frames->progress(end)) + ", " + errorsSentText(d.frames->progress(end));
   const std::string serialText = serial->leftBehind(static_cast<int>(index + 1), end);
   if (!serialText.empty()) text += (text.empty() ? "" : "; ") + serialText;
   if (keyboardShown(d.keyboard->controller(), !text.empty()))

@@ -26,9 +26,9 @@ struct PcDevices {
   PcDevices& operator=(PcDevices&&) noexcept;
   ~PcDevices();
 
-  std::shared_ptr<EepromWiring> eeprom;  // null when a frame sender has the port
-  std::shared_ptr<FrameSender> frames;   // null when the EEPROM has it
-  KeyboardPort* keyboard = nullptr;      // owned by the PC
+  std::shared_ptr<EepromWiring> eeprom;     // null when a frame sender has the port
+  std::shared_ptr<FrameSender> frames;      // null when the EEPROM has it
+  KeyboardPort* keyboard = nullptr;         // owned by the PC
   std::unique_ptr<FrameTrace> framesTrace;  // the frame sender's, written during the run
 };
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 #include "devices/uart16550/uart_registers.h"
 #include "trace/record_text.h"
@@ -28,9 +28,7 @@ class UartPort final : public PortDevice {
     if (setUp_ && uart_->setUp()) std::exchange(setUp_, nullptr)(t);
   }
   Forecast peek(uint16_t port, Time t, Time horizon) const override { return uart_->peek(port - base_, t, horizon); }
-  bool readHasSideEffects(uint16_t port, Time t) const override {
-    return uart_->readHasSideEffects(port - base_, t);
-  }
+  bool readHasSideEffects(uint16_t port, Time t) const override { return uart_->readHasSideEffects(port - base_, t); }
   bool receiveQueue(uint16_t port, Time from, Time limit, benchlink::ReceiveQueue& out) const override;
   // What arrives from the line: the receive buffer and the status
   // registers. Something the far end sends shows here no sooner than this
@@ -39,7 +37,8 @@ class UartPort final : public PortDevice {
   // character could show sooner; the programs here use neither).
   Time lagBehindOtherPcs(uint16_t port) const override {
     int offset = port - base_;
-    bool fromLine = offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
+    bool fromLine =
+        offset == uart::kRbrThrDll || offset == uart::kIirFcr || offset == uart::kLsr || offset == uart::kMsr;
     return fromLine ? uart_->receiveFormat().frameTime() : kNever;
   }
 
@@ -61,10 +60,16 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
   constexpr uint8_t kTransmitterIdle = uart::kLsrHoldingEmpty | uart::kLsrTransmitterEmpty;
   uint8_t status = uart_->peek(uart::kLsr, from, from + 1).value;
   if ((status & kErrors) || (status & kTransmitterIdle) != kTransmitterIdle) return false;
-  std::vector<Uart16550::Upcoming> characters =
-      uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
-  out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll), static_cast<uint16_t>(base_ + uart::kLsr), kReady,
-         static_cast<uint8_t>(status & ~kReady), kReceiveFifoDepth, 0, limit, {}, {}};
+  std::vector<Uart16550::Upcoming> characters = uart_->upcomingCharacters(from, benchlink::kQueueLength + 1);
+  out = {static_cast<uint16_t>(base_ + uart::kRbrThrDll),
+         static_cast<uint16_t>(base_ + uart::kLsr),
+         kReady,
+         static_cast<uint8_t>(status & ~kReady),
+         kReceiveFifoDepth,
+         0,
+         limit,
+         {},
+         {}};
   if (characters.size() > benchlink::kQueueLength || (!characters.empty() && characters.back().lineError)) {
     out.until = std::min(limit, characters.back().at);
     characters.pop_back();
@@ -81,7 +86,8 @@ bool UartPort::receiveQueue(uint16_t port, Time from, Time limit, benchlink::Rec
 void SerialWiring::addUarts(int program, SimulatedPc& pc, const uint16_t biosCom[4]) {
   for (int com = 0; com < 4; ++com) {
     if (biosCom[com] == 0) continue;
-    Com& c = coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
+    Com& c =
+        coms_.emplace_back(Com{{program, com + 1}, biosCom[com], std::make_shared<Uart16550>(), false, {}, kNever, {}});
     c.uart->onMisuse([&c](Time t, std::string_view what) { c.misuse.push_back({t, std::string(what)}); });
     pc.add(std::make_unique<UartPort>(c.base, c.uart, [this, &c](Time t) { setUp(c, t); }));
   }

@@ -89,7 +89,7 @@ class SerialWiring {
     std::shared_ptr<Uart16550> uart;
     bool taken = false;
     std::vector<UartMisuse> misuse;
-    Time setUpAt = kNever;  // when the program set the UART up
+    Time setUpAt = kNever;                    // when the program set the UART up
     std::vector<ScriptedPeer*> peersWaiting;  // timed from that set-up
   };
   struct Line {

@@ -26,14 +26,15 @@ std::string formatText(const SerialFormat& f) {
   static const char kParity[] = {'N', 'O', 'E', 'M', 'S'};
   static const char* const kStop[] = {"", "", "1", "1.5", "2"};
   char text[48];
-  std::snprintf(text, sizeof text, "%g %u%c%s", 115200.0 / f.divisor, f.dataBits,
-                kParity[static_cast<int>(f.parity)], kStop[f.stopHalfBits]);
+  std::snprintf(text, sizeof text, "%g %u%c%s", 115200.0 / f.divisor, f.dataBits, kParity[static_cast<int>(f.parity)],
+                kStop[f.stopHalfBits]);
   return text;
 }
 
 std::vector<std::string> describeUart(int com, uint16_t base, const Uart16550& uart) {
   const std::string format = formatText(uart.receiveFormat());
-  return {"COM" + std::to_string(com) + " at " + hex(base, "%x"), uart.setUp() ? format : "not set up yet (" + format + ")",
+  return {"COM" + std::to_string(com) + " at " + hex(base, "%x"),
+          uart.setUp() ? format : "not set up yet (" + format + ")",
           "overruns " + std::to_string(uart.overruns().size())};
 }
 

@@ -34,8 +34,8 @@ int fail(int status, const std::string& message) {
 }
 
 // Every record of the run, into the folder; a failure is kept by the folder.
-void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out,
-                  bench::RecordFile& portLog, const std::vector<std::string>& inputs) {
+void writeRecords(const bench::BenchRun& run, bench::Assembly& assembly, bench::OutDir& out, bench::RecordFile& portLog,
+                  const std::vector<std::string>& inputs) {
   // The port log first: if it could not be written whole, its space is
   // given back before the other records are written.
   portLog.commit();
@@ -53,8 +53,8 @@ void printStandardErrors(const bench::BenchRun& run) {
   for (size_t i = 0; i < run.programCount(); ++i) {
     const std::string& text = run.end(i).standardError;
     if (text.empty()) continue;
-    std::fprintf(stderr, "pcbench: program %zu (%s) wrote to its standard error:\n%s%s", i + 1,
-                 run.name(i).c_str(), text.c_str(), text.back() == '\n' ? "" : "\n");
+    std::fprintf(stderr, "pcbench: program %zu (%s) wrote to its standard error:\n%s%s", i + 1, run.name(i).c_str(),
+                 text.c_str(), text.back() == '\n' ? "" : "\n");
   }
 }
 
@@ -126,7 +126,7 @@ int runPcbench(int argc, char** argv) {
       frontend = makeTerminalFrontend(names, notes);
       settings.frontend = frontend.get();
     }
-    stopSignals.emplace();  // over the front end's own handlers, which a second signal still finds
+    stopSignals.emplace();         // over the front end's own handlers, which a second signal still finds
     assembly.serial->makeLinks();  // once a stop signal leaves time to remove them
     BenchRun run(std::move(assembly.setups), std::move(settings));
     assembly.serial->scheduleWith([&run](TimedAction action) { run.schedule(std::move(action)); });

@@ -91,7 +91,8 @@ void planKindOfRun(const Options& options, bool onTerminal, RunPlan& plan) {
     if (!clash.empty()) throw UsageError(clash);
   }
   if (!options.ptys.empty() && !plan.interactive)
-    throw UsageError("--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
+    throw UsageError(
+        "--pty needs an interactive run (on a terminal, without --batch; with --keys, give --interactive)");
   plan.until = options.until;
   if (options.until == kNever && !plan.interactive) {
     plan.until = kScriptedTimeLimit;

@@ -32,8 +32,8 @@ inline constexpr Time kScriptedTimeLimit = 600 * kSecond;
 
 // One program and what its PC is given.
 struct ProgramPlan {
-  std::string name;  // as the command line gives it
-  std::string path;  // its executable
+  std::string name;            // as the command line gives it
+  std::string path;            // its executable
   std::vector<KeyEvent> keys;  // its key script's, in order
   // The frame sender's waveform when the sender has the printer port;
   // otherwise the EEPROM is there, holding `eeprom` when an image was given.

@@ -23,8 +23,7 @@ DecimalTime parseDecimalTime(std::string_view text, Time unit) {
   constexpr DecimalTime tooLarge{0, "too large"};
   Time value = 0;
   for (char c : whole)
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value))
-      return tooLarge;
+    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, c - '0', &value)) return tooLarge;
   if (__builtin_mul_overflow(value, unit, &value)) return tooLarge;
 
   // Each fraction digit weighs a tenth of the one before; once a digit would

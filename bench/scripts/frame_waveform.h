@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <vector>
 
-
 #include "core/time.h"
 
 namespace bench {

@@ -18,13 +18,12 @@ struct NamedKey {
 
 const std::vector<NamedKey>& namedKeys() {
   static const std::vector<NamedKey> keys = {
-      {"Enter", {13}},        {"Esc", {27}},          {"Backspace", {8}},     {"Tab", {9}},
-      {"Space", {32}},        {"Up", {0, 0x48}},      {"Down", {0, 0x50}},    {"Left", {0, 0x4B}},
-      {"Right", {0, 0x4D}},   {"Home", {0, 0x47}},    {"End", {0, 0x4F}},     {"PgUp", {0, 0x49}},
-      {"PgDn", {0, 0x51}},    {"Ins", {0, 0x52}},     {"Del", {0, 0x53}},     {"F1", {0, 0x3B}},
-      {"F2", {0, 0x3C}},      {"F3", {0, 0x3D}},      {"F4", {0, 0x3E}},      {"F5", {0, 0x3F}},
-      {"F6", {0, 0x40}},      {"F7", {0, 0x41}},      {"F8", {0, 0x42}},      {"F9", {0, 0x43}},
-      {"F10", {0, 0x44}},     {"F11", {0, 0x85}},     {"F12", {0, 0x86}},
+      {"Enter", {13}},    {"Esc", {27}},       {"Backspace", {8}},  {"Tab", {9}},         {"Space", {32}},
+      {"Up", {0, 0x48}},  {"Down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"Right", {0, 0x4D}}, {"Home", {0, 0x47}},
+      {"End", {0, 0x4F}}, {"PgUp", {0, 0x49}}, {"PgDn", {0, 0x51}}, {"Ins", {0, 0x52}},   {"Del", {0, 0x53}},
+      {"F1", {0, 0x3B}},  {"F2", {0, 0x3C}},   {"F3", {0, 0x3D}},   {"F4", {0, 0x3E}},    {"F5", {0, 0x3F}},
+      {"F6", {0, 0x40}},  {"F7", {0, 0x41}},   {"F8", {0, 0x42}},   {"F9", {0, 0x43}},    {"F10", {0, 0x44}},
+      {"F11", {0, 0x85}}, {"F12", {0, 0x86}},
   };
   return keys;
 }
@@ -62,7 +61,6 @@ class KeyScriptParser {
       namedKey(token, word);
     }
   }
-
 
   void type(const Token& token) {
     for (uint8_t code : textBytes(token, fileName_, toCp866_)) press(code);

@@ -13,8 +13,8 @@ namespace bench {
 
 struct ScriptError : std::runtime_error {
   ScriptError(std::string_view file, int line, std::string_view token, std::string_view problem)
-      : std::runtime_error(platform::shownText(file, 4096) + ":" + std::to_string(line) + ": " + platform::shownText(token) + ": " +
-                           std::string(problem)) {}
+      : std::runtime_error(platform::shownText(file, 4096) + ":" + std::to_string(line) + ": " +
+                           platform::shownText(token) + ": " + std::string(problem)) {}
 };
 
 }  // namespace bench

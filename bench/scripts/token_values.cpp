@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "command_line/utf8.h"
 #include "scripts/decimal_time.h"
 #include "scripts/script_error.h"
-#include "command_line/utf8.h"
 
 namespace bench {
 namespace {

@@ -41,7 +41,8 @@ pid_t pidIn(const std::filesystem::path& file) {
 
 // Whether the process is gone within a few seconds.
 bool ends(pid_t pid) {
-  for (int i = 0; i < 400 && testsupport::processRuns(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 400 && testsupport::processRuns(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return !testsupport::processRuns(pid);
 }
 
@@ -81,11 +82,10 @@ TEST_P(ScreenAtTheTimeLimit, ShowsWhatWasDrawnByThen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cellprog, ScreenAtTheTimeLimit,
-    testing::Values(DrawnText{"StatusLineAfterStartUp", "", kEnabled, 0.2},
-                    DrawnText{"DoneAfterKey6", "\"6\"", kDone, 0.4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cellprog, ScreenAtTheTimeLimit,
+                         testing::Values(DrawnText{"StatusLineAfterStartUp", "", kEnabled, 0.2},
+                                         DrawnText{"DoneAfterKey6", "\"6\"", kDone, 0.4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string chipImage() {
   std::string text;
@@ -135,11 +135,10 @@ TEST_P(LeavingDuringAWrite, KeepsTheWriteTheScreenReportsAsDone) {
   EXPECT_GT(program["time"].get<double>(), 1.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, LeavingDuringAWrite,
-    testing::Values(Leaving{"CtrlBracket", {0.15, "\x1d"}, "the user left the bench", 0},
-                    Leaving{"Sigterm", {0.15, "", SIGTERM}, "pcbench got SIGTERM", 128 + SIGTERM}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, LeavingDuringAWrite,
+                         testing::Values(Leaving{"CtrlBracket", {0.15, "\x1d"}, "the user left the bench", 0},
+                                         Leaving{"Sigterm", {0.15, "", SIGTERM}, "pcbench got SIGTERM", 128 + SIGTERM}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LeavingAnIdleProgram, GivesTheTimeItWasLeftAt) {
   auto started = std::chrono::steady_clock::now();
@@ -238,8 +237,9 @@ TEST(ProgramEnd, IsItsProcessEndEvenWhenAChildHoldsItsSocket) {
 // the run all the same.
 TEST(ProgramEnd, WhatItLeftDetachedEndsWithTheRun) {
   std::filesystem::path folder = testsupport::benchFolder(
-      {{"detacher", "#!/bin/sh\nsetsid sh -c 'echo $$ > detached.tmp && mv detached.tmp detached.pid && exec sleep 300' &\n"
-                    "while [ ! -e detached.pid ]; do sleep 0.01; done\n"}});
+      {{"detacher",
+        "#!/bin/sh\nsetsid sh -c 'echo $$ > detached.tmp && mv detached.tmp detached.pid && exec sleep 300' &\n"
+        "while [ ! -e detached.pid ]; do sleep 0.01; done\n"}});
   std::filesystem::permissions(folder / "detacher", std::filesystem::perms::owner_all);
   auto run = testsupport::runBenchIn(folder, {(folder / "detacher").string()});
   ASSERT_EQ(run.status, 0) << run.errors;

@@ -2,7 +2,6 @@
 // determinism, and what a misbehaving program does to a run.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <future>
 
@@ -146,11 +145,13 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
                                    "--line", "1:1-2:1", "comchat", "comchat"};
   // clang-format on
   std::vector<std::future<testsupport::BenchRun>> runs;
-  for (int run = 0; run < 5; ++run) runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
+  for (int run = 0; run < 5; ++run)
+    runs.push_back(std::async(std::launch::async, [&] { return runBench(args, files); }));
   auto first = runs[0].get();
   ASSERT_EQ(first.status, 0) << first.errors;
   EXPECT_NE(first.file("ports.log").find(" 2 repeats "), std::string::npos);
-  for (int run = 1; run < 5; ++run) EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
+  for (int run = 1; run < 5; ++run)
+    EXPECT_EQ(runs[run].get().file("ports.log"), first.file("ports.log")) << "run " << run;
 }
 
 // Without --out a scripted run prints a line per program: how it ended, and
@@ -158,11 +159,10 @@ TEST(BenchRun, TwoChattingTerminalsGiveTheSamePortLogEveryRun) {
 // programs send: kbdset's F3 64 is 1000 ms and a 50 ms period, ED 01 the
 // Scroll Lock light).
 TEST(BenchRun, EndLinesSayWhatEachProgramLeftBehind) {
-  const std::map<std::string, std::string> files = {
-      {"esc.txt", "@4 Esc"},
-      {"frames.txt", "a5 badparity:3c 5a"},
-      {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
-      {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
+  const std::map<std::string, std::string> files = {{"esc.txt", "@4 Esc"},
+                                                    {"frames.txt", "a5 badparity:3c 5a"},
+                                                    {"k1.txt", "\"1\" Enter \"5\" Enter @1 \"hi\" @3 Esc @4 \"x\""},
+                                                    {"k2.txt", "\"1\" Enter \"5\" Enter @5 Esc @6 \"x\""}};
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"--keys=esc.txt", "kbdset"},
        "[kbdset ended: return, at 4.000004 s; keyboard delay 1000 ms, rate 20.0 cps, lights Scroll]\n"},
@@ -201,9 +201,9 @@ TEST_P(BenchRefuses, WithOneClearLineAndNothingRun) {
   EXPECT_NE(run.errors.find(bad.says), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(run.folder / "out" / "program-1.json"));
   // Nothing in the line can act on the terminal, and it stays short.
-  EXPECT_TRUE(std::all_of(run.errors.begin(), run.errors.end() - 1,
-                          [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }))
-      << run.errors;
+  EXPECT_TRUE(std::all_of(run.errors.begin(), run.errors.end() - 1, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+  })) << run.errors;
   EXPECT_LT(run.errors.size(), 300u);
 }
 

@@ -14,9 +14,7 @@ std::string output(const std::string& arguments) {
   return testsupport::runCommand(testsupport::builtProgram("pcbench") + " " + arguments + " 2>&1").output;
 }
 
-TEST(Help, VersionIsTheProjects) {
-  EXPECT_EQ(output("--version"), "pcbench (pcsuite) " SUITE_VERSION "\n");
-}
+TEST(Help, VersionIsTheProjects) { EXPECT_EQ(output("--version"), "pcbench (pcsuite) " SUITE_VERSION "\n"); }
 
 // Each example, with the demo files beside it and a time limit, is a run
 // that takes place.

@@ -52,7 +52,9 @@ class Host {
     if (fd_ >= 0) close(fd_);
   }
   bool opened() const { return fd_ >= 0; }
-  void write(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void write(const std::string& bytes) {
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   struct Byte {
     char value;
@@ -337,8 +339,8 @@ TEST(PtyLink, LeftToTheNumberTheNewRunGetsIsReplaced) {
     for (int master : masters) close(master);
     fs::path folder = testsupport::benchFolder();
     fs::create_symlink(bridged, folder / "com1");
-    auto run = testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {},
-                                          {{0.5, "\x1d"}});
+    auto run =
+        testsupport::runOnTerminal({"--pty", "1:1=" + (folder / "com1").string(), "comwatch"}, {}, {{0.5, "\x1d"}});
     // Another test took the number first: the bridge got another one, or the
     // link names a live pseudo-terminal that is not this run's (refused).
     const bool gotAnother = run.output.find("was on " + bridged + ",") == std::string::npos &&

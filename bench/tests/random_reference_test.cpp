@@ -76,8 +76,14 @@ Script cellprog(Picker& pick) {
     if (pick.chance(70)) keys += " @" + seconds(t += pick.between(1, 600'000));
     switch (pick.between(1, 7)) {
       case 1: keys += " \"1\" \"" + address() + "\" Enter \"" + address() + "\" Enter"; break;
-      case 2: keys += " \"2\" \"" + address() + "\" Enter \"" + address() + "\" Enter \"" + hexWord(pick.between(0, 0xFFFF)) + "\" Enter"; break;
-      case 3: keys += " \"3\" \"" + (pick.chance(20) ? std::string("zz") : hexWord(pick.between(0, 0xFFFF))) + "\" Enter \"abcd\" Enter"; break;
+      case 2:
+        keys += " \"2\" \"" + address() + "\" Enter \"" + address() + "\" Enter \"" + hexWord(pick.between(0, 0xFFFF)) +
+                "\" Enter";
+        break;
+      case 3:
+        keys += " \"3\" \"" + (pick.chance(20) ? std::string("zz") : hexWord(pick.between(0, 0xFFFF))) +
+                "\" Enter \"abcd\" Enter";
+        break;
       case 4: keys += " \"4\" \"" + address() + "\" Enter \"" + address() + "\" Enter"; break;
       case 5: keys += " \"5\""; break;
       case 6: keys += " \"6\""; break;
@@ -118,7 +124,8 @@ Script terminalPair(Picker& pick) {
   const std::string speed = speedChoice(pick);
   Script run{{"--line", "1:1-2:1", "--keys", "1:k1.txt", "--keys", "2:k2.txt"}, {}};
   run.files["k1.txt"] = terminalKeys(pick, speed, span, gap);
-  run.files["k2.txt"] = terminalKeys(pick, pick.chance(80) ? speed : speedChoice(pick), span + pick.between(0, gap), gap);
+  run.files["k2.txt"] =
+      terminalKeys(pick, pick.chance(80) ? speed : speedChoice(pick), span + pick.between(0, gap), gap);
   addCuts(pick, run, span);
   run.args.insert(run.args.end(), {"--until", seconds(span + 2 * gap + 200'000)});
   const char* program = watch ? "comwatch" : "comchat";
@@ -180,7 +187,8 @@ Script runOfSeed(uint64_t seed) {
   switch (pick.between(1, 6)) {
     case 1: return cellprog(pick);
     case 2: return terminalPair(pick);
-    case 3: case 4: return terminalWithPeer(pick);
+    case 3:
+    case 4: return terminalWithPeer(pick);
     case 5: return lptrecv(pick);
     default: return kbdset(pick);
   }

@@ -35,7 +35,9 @@ TEST_P(SameAsTheReference, InEveryRecord) {
 
 // cellprog with the chip given, on a key script.
 Case cellprog(const char* name, const char* keys) {
-  return {name, {"--eeprom", "chip.txt", "--keys", "keys.txt", "cellprog"}, {{"chip.txt", chipImage()}, {"keys.txt", keys}}};
+  return {name,
+          {"--eeprom", "chip.txt", "--keys", "keys.txt", "cellprog"},
+          {{"chip.txt", chipImage()}, {"keys.txt", keys}}};
 }
 
 // Two programs on a null-modem line, each on its own key script.
@@ -47,7 +49,8 @@ Case pair(const char* name, const char* program, const char* keys1, const char* 
 
 // lptrecv on a frame script, ended by a key.
 Case lptrecv(const char* name, const char* frames, const char* keys) {
-  return {name, {"--frames", "frames.txt", "--keys", "keys.txt", "lptrecv"}, {{"frames.txt", frames}, {"keys.txt", keys}}};
+  return {
+      name, {"--frames", "frames.txt", "--keys", "keys.txt", "lptrecv"}, {{"frames.txt", frames}, {"keys.txt", keys}}};
 }
 
 const char* const kPeer = R"(speed=9600 echo-nul
@@ -65,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         cellprog("CellprogErasesACellThenAll", R"("4" "5" Enter @1 Space "5" @2 Space "1" "5" Enter @3 Space Esc)"),
         cellprog("CellprogAsksAgainAfterWrongInput", R"("1" "99" Enter "abc" Enter "7" Enter @1 Space "2" "1" Enter
                     "zz" Enter "ff" Enter @2 Space "x")"),
-        Case{"CellprogOnABlankChipWaitingForAKey", {"--keys", "keys.txt", "cellprog"}, {{"keys.txt", R"("1" "3" Enter)"}}},
+        Case{"CellprogOnABlankChipWaitingForAKey",
+             {"--keys", "keys.txt", "cellprog"},
+             {{"keys.txt", R"("1" "3" Enter)"}}},
         pair("TwoComchatTypingToEachOther", "comchat", R"("1" Enter "5" Enter @0.2 "hello" @0.5 "again" @0.9 Esc)",
              R"("1" Enter "5" Enter @0.25 "world" @0.55 Enter "x" @1 Esc)", "1.5"),
         pair("TwoComchatAtDifferentSpeeds", "comchat", R"("1" Enter "5" Enter @0.2 "garbled" @0.6 Esc)",
@@ -82,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "@0.2 Enter"),
         lptrecv("LptrecvEndedByTheKeyMidFrame", "high=2ms low=2ms 48 65 6c 6c 6f", "@0.05 Enter"),
         Case{"Kbdset", {"--keys", "keys.txt", "kbdset"}, {{"keys.txt", "@0.5 Enter"}}},
-        Case{"KbdsetStoppedAtTheTimeLimit", {"--keys", "keys.txt", "--until", "2.5", "kbdset"}, {{"keys.txt", "@6 Enter"}}}),
+        Case{"KbdsetStoppedAtTheTimeLimit",
+             {"--keys", "keys.txt", "--until", "2.5", "kbdset"},
+             {{"keys.txt", "@6 Enter"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

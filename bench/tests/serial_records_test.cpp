@@ -54,9 +54,9 @@ std::string receivedRow(const testsupport::BenchRun& run) { return run.program()
 // comchat spends 50 ms in sending its key; 24 bytes at 9600 bit/s meanwhile
 // fill the 16-byte FIFO and the last 8 are lost, each as it arrives.
 TEST(SerialRecords, BytesLostToAFullReceiveFifoAreMarked) {
-  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "0.5", "comchat"},
-                                   {{"keys.txt", kCom1At9600 + "@0.1 \"x\""},
-                                    {"peer.txt", "@0.105 \"abcdefghijklmnopqrstuvwx\""}});
+  auto run = testsupport::runBench(
+      {"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "0.5", "comchat"},
+      {{"keys.txt", kCom1At9600 + "@0.1 \"x\""}, {"peer.txt", "@0.105 \"abcdefghijklmnopqrstuvwx\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(receivedRow(run), "abcdefghijklmnop");
   const std::vector<LineByte> line = serialbench::lineBytes(run);
@@ -76,8 +76,8 @@ TEST(SerialRecords, BytesLostToAFullReceiveFifoAreMarked) {
 TEST(SerialRecords, BytesLostToOverlappingCutsAreMarked) {
   std::ostringstream peer;
   for (int i = 1; i <= 25; ++i) peer << '@' << i << " \"" << static_cast<char>('a' + i - 1) << "\"\n";
-  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--cut", "1:1@5.5-20.5",
-                                    "--cut", "1:1@10.5-15.5", "--until", "26", "comchat"},
+  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--cut", "1:1@5.5-20.5", "--cut",
+                                    "1:1@10.5-15.5", "--until", "26", "comchat"},
                                    {{"keys.txt", kCom1At9600}, {"peer.txt", peer.str()}});
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(receivedRow(run), "abcdeuvwxy");
@@ -92,9 +92,9 @@ TEST(SerialRecords, BytesLostToOverlappingCutsAreMarked) {
 // after @setup, starts 2 s after the write that closes the divisor latch
 // (line control without DLAB once a divisor is in), and arrives whole.
 TEST(SerialRecords, APeerTimedFromTheSetUpStartsWhenTheProgramHasSetItsUartUp) {
-  auto run = testsupport::runBench({"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "8", "comchat"},
-                                   {{"keys.txt", "@3 \"1\" Enter @4 \"5\" Enter"},
-                                    {"peer.txt", "speed=9600 @setup @2 \"Hel\" @2.08 \"lo\""}});
+  auto run = testsupport::runBench(
+      {"--keys", "keys.txt", "--peer", "1:1:peer.txt", "--until", "8", "comchat"},
+      {{"keys.txt", "@3 \"1\" Enter @4 \"5\" Enter"}, {"peer.txt", "speed=9600 @setup @2 \"Hel\" @2.08 \"lo\""}});
   ASSERT_EQ(run.status, 0) << run.errors;
   double setUp = -1;
   bool divisorIn = false, latchOpen = false;

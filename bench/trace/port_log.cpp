@@ -64,20 +64,15 @@ void PortLog::fold() {
 }
 
 void PortLog::apply(const Access& a) {
-  while (a.program > static_cast<int>(programs_.size())) programs_.emplace_back(static_cast<uint16_t>(programs_.size() + 1));
+  while (a.program > static_cast<int>(programs_.size()))
+    programs_.emplace_back(static_cast<uint16_t>(programs_.size() + 1));
   now_ = std::max(now_, a.t);
   for (ReadFolder& f : programs_) f.settle(now_);
   ReadFolder& folder = programs_[a.program - 1];
   switch (a.kind) {
-    case Access::Kind::Read:
-      folder.read({a.t, a.port, a.value});
-      break;
-    case Access::Kind::Write:
-      folder.write(a.t, a.port, a.value);
-      break;
-    case Access::Kind::Repeat:
-      folder.repeat(a.reads, a.period, a.rounds, a.partial, until_);
-      break;
+    case Access::Kind::Read: folder.read({a.t, a.port, a.value}); break;
+    case Access::Kind::Write: folder.write(a.t, a.port, a.value); break;
+    case Access::Kind::Repeat: folder.repeat(a.reads, a.period, a.rounds, a.partial, until_); break;
   }
   putReady();
 }
@@ -120,10 +115,8 @@ void PortLog::putReady() {
 }
 
 void PortLog::give(const LogLine& line) {
-  if (writesHere_)
-    put(line);
-  else
-    lines_.add(line);
+  if (writesHere_) put(line);
+  else lines_.add(line);
 }
 
 void PortLog::writeLines() {

@@ -251,8 +251,8 @@ void ReadFolder::decide(bool final) {
 #pragma GCC unroll 8
       for (size_t len = 1; len <= kLongestRound; ++len)
         if (!(running_ >> len & 1)) covered = std::max(covered, covers(len));
-      bool settled = multiplesOnly &&
-                     n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
+      bool settled =
+          multiplesOnly && n / shortest * shortest >= std::max<size_t>(covered, 2 * static_cast<size_t>(shortest));
       if (!settled && n < kLookahead) return;
       chosen = shortest;
     } else {

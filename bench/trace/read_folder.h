@@ -42,7 +42,7 @@ struct LogLine {
   enum class Kind : uint8_t { In, Out, Repeats };
   Kind kind;
   uint16_t program;  // numbered from 1
-  Time t;  // for Repeats, the first repeated read
+  Time t;            // for Repeats, the first repeated read
   uint16_t port = 0;
   uint8_t value = 0;
   uint8_t reads = 0;    // Repeats: reads per round
@@ -121,14 +121,14 @@ class ReadFolder {
 
   const uint16_t program_;
   Run run_;
-  std::vector<PortRead> pending_;          // reads not yet shown nor in a run
+  std::vector<PortRead> pending_;  // reads not yet shown nor in a run
   // Per round length (bit `len`): whether its run reaches all of pending_,
   // and if not, the reads of pending_ in it.
   uint32_t running_ = kAllLengths;
   size_t reach_[kLongestRound + 1] = {};
   Time periodOf_[kLongestRound + 1] = {};  // per round length: its period in pending_
-  PortRead recent_[kLongestRound];  // the last reads, a ring: read n at n % kLongestRound
-  uint64_t readCount_ = 0;          // reads since the last write
+  PortRead recent_[kLongestRound];         // the last reads, a ring: read n at n % kLongestRound
+  uint64_t readCount_ = 0;                 // reads since the last write
   Time lastRead_ = 0;
 };
 

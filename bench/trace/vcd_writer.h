@@ -73,8 +73,8 @@ class VcdWriter {
   std::vector<Variable> variables_;
   bool headerWritten_ = false;
   bool finished_ = false;
-  Time lastTime_ = 0;   // the time of the last change, for the order check
-  Time tick_ = 0;       // the tick the pending levels belong to
+  Time lastTime_ = 0;  // the time of the last change, for the order check
+  Time tick_ = 0;      // the tick the pending levels belong to
   Time lastTickOut_ = 0;
 };
 

@@ -103,8 +103,7 @@ TEST_P(ChipRead, PrintsTheCellAsFourHexDigits) {
 
 INSTANTIATE_TEST_SUITE_P(Cells, ChipRead,
                          testing::Values(ReadCase{"Bits15And0", "9", "8001"}, ReadCase{"OddWord", "5", "1235"},
-                                         ReadCase{"LeadingZeros", "3", "00ab"},
-                                         ReadCase{"Cell62", "62", "521e"}),
+                                         ReadCase{"LeadingZeros", "3", "00ab"}, ReadCase{"Cell62", "62", "521e"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Chip, WriteThenReadGivesTheWordBack) {

@@ -23,10 +23,9 @@ const std::string kExitHint = "Для выхода нажмите  Esc";
 const std::string kEnabled = "Запись и стирание разрешены";
 const std::string kDisabled = "Запись и стирание запрещены";
 
-const Rows kMenuItems = {
-    "l - Чтение ячейки",        "2 - Запись ячейки",       "3 - Запись во все ячейки",
-    "4 - Стирание ячейки",      "5 - Стирание всех ячеек", "6 - Разрешение записи и стирания",
-    "7 - Запрет записи и стирания"};
+const Rows kMenuItems = {"l - Чтение ячейки",           "2 - Запись ячейки",       "3 - Запись во все ячейки",
+                         "4 - Стирание ячейки",         "5 - Стирание всех ячеек", "6 - Разрешение записи и стирания",
+                         "7 - Запрет записи и стирания"};
 
 // The rows as one text, one line each, so that a failure shows the lines that differ.
 std::string text(const Rows& rows) {
@@ -53,9 +52,7 @@ Rows menu(const std::string& status) {
   return rows;
 }
 
-std::vector<int> cursorOf(const CellprogRun& run) {
-  return run.bench.program()["cursor"].get<std::vector<int>>();
-}
+std::vector<int> cursorOf(const CellprogRun& run) { return run.bench.program()["cursor"].get<std::vector<int>>(); }
 
 // Instructions after the start-up EWEN.
 std::vector<BusStretch> sentAfterStartUp(const CellprogRun& run) {
@@ -117,13 +114,13 @@ TEST_P(KeysWithoutOperation, GetTheClosingMessageAndSendNothing) {
   EXPECT_TRUE(sentAfterStartUp(run).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeysWithoutOperation,
-    testing::Values(OtherKey{"LetterL", R"("l")", false}, OtherKey{"LetterLAnswered", R"("l" Space)", true},
-                    OtherKey{"LetterX", R"("x")", false},
-                    // 0 and the scan code: the second code answers the closing message.
-                    OtherKey{"UpIsTwoKeys", "Up", true}, OtherKey{"CodeZeroAlone", "0x00", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeysWithoutOperation,
+                         testing::Values(OtherKey{"LetterL", R"("l")", false},
+                                         OtherKey{"LetterLAnswered", R"("l" Space)", true},
+                                         OtherKey{"LetterX", R"("x")", false},
+                                         // 0 and the scan code: the second code answers the closing message.
+                                         OtherKey{"UpIsTwoKeys", "Up", true}, OtherKey{"CodeZeroAlone", "0x00", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cellprog, EscAtTheClosingMessageOnlyRedrawsTheMenu) {
   CellprogRun run = runCellprog(R"("6" Esc)");
@@ -172,14 +169,13 @@ TEST_P(AddressEntry, AsksUntilAnAddressFrom0To62) {
   EXPECT_EQ(sent[0].risingEdgeBits(), frameOfErase(c.address));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Typed, AddressEntry,
-    testing::Values(AddressCase{"Zero", {}, "0", 0}, AddressCase{"SixtyTwo", {}, "62", 62},
-                    AddressCase{"SixtyThreeRefused", {"63"}, "5", 5},
-                    AddressCase{"MinusOneRefused", {"-1"}, "5", 5},
-                    AddressCase{"TextRefused", {"abc"}, "3", 3},
-                    AddressCase{"TextWithItsLineDropped", {"x12", "zz 7"}, "33", 33}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Typed, AddressEntry,
+                         testing::Values(AddressCase{"Zero", {}, "0", 0}, AddressCase{"SixtyTwo", {}, "62", 62},
+                                         AddressCase{"SixtyThreeRefused", {"63"}, "5", 5},
+                                         AddressCase{"MinusOneRefused", {"-1"}, "5", 5},
+                                         AddressCase{"TextRefused", {"abc"}, "3", 3},
+                                         AddressCase{"TextWithItsLineDropped", {"x12", "zz 7"}, "33", 33}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DataCase {
   const char* name;

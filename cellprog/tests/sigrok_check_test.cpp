@@ -33,16 +33,16 @@ TEST(SigrokCheck, TheDecoderFindsEveryInstructionTheChipDecoded) {
   for (const char* name : {"READ", "WRITE", "ERASE", "EWEN", "EWDS", "WRAL", "ERAL", "ignored"})
     ASSERT_NE(log.find(name), std::string::npos) << name << " missing from the session:\n" << log;
 
-  std::vector<std::string> decoded = testsupport::sigrokDecode(
-      (run.bench.folder / "out" / "signals.vcd").string(), "eeprom93c46:cs=CS:sk=SK:di=DI:do=DO",
-      "eeprom93c46=instruction:warning");
+  std::vector<std::string> decoded =
+      testsupport::sigrokDecode((run.bench.folder / "out" / "signals.vcd").string(),
+                                "eeprom93c46:cs=CS:sk=SK:di=DI:do=DO", "eeprom93c46=instruction:warning");
   EXPECT_EQ(decoded, fromLog) << log;
 
   // After each programming instruction the next selection shows the chip
   // ready on DO (cellprog's 10 ms steps outlast the 3 ms programming cycle).
-  std::vector<std::string> status = testsupport::sigrokDecode(
-      (run.bench.folder / "out" / "signals.vcd").string(), "eeprom93c46:cs=CS:sk=SK:di=DI:do=DO",
-      "eeprom93c46=busy:ready");
+  std::vector<std::string> status =
+      testsupport::sigrokDecode((run.bench.folder / "out" / "signals.vcd").string(),
+                                "eeprom93c46:cs=CS:sk=SK:di=DI:do=DO", "eeprom93c46=busy:ready");
   EXPECT_EQ(status, std::vector<std::string>(4, "Ready"));
 }
 

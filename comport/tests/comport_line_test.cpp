@@ -29,10 +29,11 @@ TEST_P(GetString, StoresWhatHasArrivedUpToTheEndPairOrTheBufferSize) {
 INSTANTIATE_TEST_SUITE_P(
     Calls, GetString,
     testing::Values(
-        Received{"EndsAfter13Then10", "0x41 0x13 0x10 0x42", "g0c",
-                 {"41 13 10 0 55 55 55 55 55 55", "1 42"}},
+        Received{"EndsAfter13Then10", "0x41 0x13 0x10 0x42", "g0c", {"41 13 10 0 55 55 55 55 55 55", "1 42"}},
         Received{"CrLfDoesNotEnd", "0x41 0x0d 0x0a 0x42", "g0", {"41 d a 42 0 55 55 55 55 55"}},
-        Received{"PairSplitOverTwoCallsDoesNotEnd", "0x41 0x13 0x10 0x42 0x43", "g3g0",
+        Received{"PairSplitOverTwoCallsDoesNotEnd",
+                 "0x41 0x13 0x10 0x42 0x43",
+                 "g3g0",
                  {"41 13 0", "10 42 43 0 55 55 55 55 55 55"}},
         Received{"StopsOneShortOfTheSize", "\"ABCDEF\"", "g4c", {"41 42 43 0", "1 44"}},
         Received{"NothingReady", "", "g0c", {"0 55 55 55 55 55 55 55 55 55", "0"}}),

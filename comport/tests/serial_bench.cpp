@@ -35,9 +35,9 @@ testing::AssertionResult pacedWrite(const std::vector<PortAccess>& log, size_t w
     const double gap = log[i + 1].time - log[i].time;
     if (ready && i + 1 != write)
       return testing::AssertionFailure() << "polling went on after bit 5 read 1 at " << log[i].time;
-    if (ready && gap > 2) return testing::AssertionFailure() << "the write waited after bit 5 read 1 at " << log[i].time;
-    if (!ready && gap < 1000)
-      return testing::AssertionFailure() << "no 1 ms pause after the read at " << log[i].time;
+    if (ready && gap > 2)
+      return testing::AssertionFailure() << "the write waited after bit 5 read 1 at " << log[i].time;
+    if (!ready && gap < 1000) return testing::AssertionFailure() << "no 1 ms pause after the read at " << log[i].time;
     if (!ready && gap > 1010)
       return testing::AssertionFailure() << "more than a 1 ms pause after the read at " << log[i].time;
   }

@@ -42,7 +42,7 @@ struct LineByte {
   double start, end;  // us
   std::string from, to;
   uint8_t value;
-  std::string lost;  // "cut", "overrun" or empty
+  std::string lost;   // "cut", "overrun" or empty
   double lostAt = 0;  // us
 };
 

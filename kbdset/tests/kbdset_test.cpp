@@ -10,8 +10,8 @@ using testsupport::runBench;
 TEST(Kbdset, WritesTheFourBytesOneSecondApartAndReadsNoPort) {
   auto run = runBench({"--keys", "keys.txt", "kbdset"}, {{"keys.txt", "@0.5 Enter"}});
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.portLog(), (std::vector<std::string>{"0 1 out 60 f3", "1000001 1 out 60 64",
-                                                     "2000002 1 out 60 ed", "3000003 1 out 60 1"}));
+  EXPECT_EQ(run.portLog(), (std::vector<std::string>{"0 1 out 60 f3", "1000001 1 out 60 64", "2000002 1 out 60 ed",
+                                                     "3000003 1 out 60 1"}));
   auto program = run.program();
   EXPECT_EQ(program["how"], "return");
   EXPECT_EQ(program["status"], 0);

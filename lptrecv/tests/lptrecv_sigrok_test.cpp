@@ -37,9 +37,9 @@ TEST(LptrecvSigrok, TheDecoderFindsTheFramesSentAndWhatLptrecvPrinted) {
        {"keys.txt", "@0.5 Enter"}});
   ASSERT_EQ(run.status, 0) << run.errors;
 
-  std::vector<std::string> frames = testsupport::sigrokDecode(
-      (run.folder / "out" / "signals.vcd").string(), "lptframe:clk=CLK:data=DATA",
-      "lptframe=byte:start-error:parity-error:stop-error");
+  std::vector<std::string> frames =
+      testsupport::sigrokDecode((run.folder / "out" / "signals.vcd").string(), "lptframe:clk=CLK:data=DATA",
+                                "lptframe=byte:start-error:parity-error:stop-error");
   // badstart:ff is eleven cycles of 1, each taken as a start bit; the parity
   // error leaves its stop bit, taken as the next start bit.
   std::vector<std::string> expected = {"0x48"};

@@ -39,16 +39,16 @@ TEST_P(Received, PrintsWhatTheFramesCarry) {
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Received,
-    testing::Values(
-        Stream{"GoodBytes", "a5 07 00 ff 80 01", "a5 7 0 ff 80 1"},
-        Stream{"StartBitOfOne", "bits:1", "Start Bit Error"},
-        Stream{"WrongParity", "badparity:00", "Parity ErrorStart Bit Error"},
-        Stream{"StopBitOfZero", "badstop:5a", "Stop Bit Error"},
-        // The parity error leaves the stop bit's cycle, taken as a start bit.
-        Stream{"ParityErrorThenStartBitError", "badparity:3c 5a", "Parity ErrorStart Bit Error5a"},
-        Stream{"StartBitErrorsUntilAZeroBit", "bits:111 3c", "Start Bit ErrorStart Bit ErrorStart Bit Error3c"},
-        Stream{"MixedStream", "a5 badparity:3c 5a badstop:81 bits:11 07 high=8us low=8us ff pause=1ms 10",
-               "a5 Parity ErrorStart Bit Error5a Stop Bit ErrorStart Bit ErrorStart Bit Error7 ff 10"}),
+    testing::Values(Stream{"GoodBytes", "a5 07 00 ff 80 01", "a5 7 0 ff 80 1"},
+                    Stream{"StartBitOfOne", "bits:1", "Start Bit Error"},
+                    Stream{"WrongParity", "badparity:00", "Parity ErrorStart Bit Error"},
+                    Stream{"StopBitOfZero", "badstop:5a", "Stop Bit Error"},
+                    // The parity error leaves the stop bit's cycle, taken as a start bit.
+                    Stream{"ParityErrorThenStartBitError", "badparity:3c 5a", "Parity ErrorStart Bit Error5a"},
+                    Stream{"StartBitErrorsUntilAZeroBit", "bits:111 3c",
+                           "Start Bit ErrorStart Bit ErrorStart Bit Error3c"},
+                    Stream{"MixedStream", "a5 badparity:3c 5a badstop:81 bits:11 07 high=8us low=8us ff pause=1ms 10",
+                           "a5 Parity ErrorStart Bit Error5a Stop Bit ErrorStart Bit ErrorStart Bit Error7 ff 10"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Lptrecv, OutputWrapsAtTheScreenEdgeWithoutSeparators) {
@@ -59,7 +59,8 @@ TEST(Lptrecv, OutputWrapsAtTheScreenEdgeWithoutSeparators) {
   std::string expected;
   for (int i = 0; i < 30; ++i) expected += "ab ";
   auto screen = run.program()["screen"];
-  EXPECT_EQ(screen[0].get<std::string>() + " " + screen[1].get<std::string>(), expected.substr(0, 80) + " " + expected.substr(80, 9));
+  EXPECT_EQ(screen[0].get<std::string>() + " " + screen[1].get<std::string>(),
+            expected.substr(0, 80) + " " + expected.substr(80, 9));
 }
 
 TEST(Lptrecv, EndsOnInputBufferFullAsSoonAsAPollSeesIt) {
@@ -106,7 +107,8 @@ TEST(Lptrecv, PollsTheKeyboardControllerBeforeEveryClockSample) {
     if (what != "in") continue;
     ++reads;
     if (port == "379" && previousPort == "379") {
-      EXPECT_TRUE(std::stoi(previousValue, nullptr, 16) & 0x40) << "a data sample after a poll that saw the clock low: " << line;
+      EXPECT_TRUE(std::stoi(previousValue, nullptr, 16) & 0x40)
+          << "a data sample after a poll that saw the clock low: " << line;
       previousPort = "sample";
       continue;
     }

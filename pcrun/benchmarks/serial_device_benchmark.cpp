@@ -204,8 +204,14 @@ void typedKeyLatency() {
     std::printf("a typed key at comchat: a key never reached the far end\n");
     return;
   }
-  auto median = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
-  auto p99 = [](std::vector<double>& v) { std::sort(v.begin(), v.end()); return v[v.size() * 99 / 100]; };
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  auto p99 = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() * 99 / 100];
+  };
   std::printf("a key typed at an idle comchat (%d keys): echoed after %.0f us (median), %.0f us (99th "
               "percentile); its byte reaches the far end %.0f us, %.0f us after PutChar's 50 ms pause\n",
               kTypedKeys, median(echoed), p99(echoed), median(beyond), p99(beyond));

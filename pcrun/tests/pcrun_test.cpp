@@ -29,9 +29,9 @@ TEST_P(PcrunRefuses, WithOneLineAndStatusTwo) {
   EXPECT_EQ(said.output.rfind("pcrun: ", 0), 0u) << said.output;
   EXPECT_NE(said.output.find(GetParam().says), std::string::npos) << said.output;
   // Nothing in the line can act on the terminal.
-  EXPECT_TRUE(std::all_of(said.output.begin(), said.output.end() - 1,
-                          [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F; }))
-      << said.output;
+  EXPECT_TRUE(std::all_of(said.output.begin(), said.output.end() - 1, [](char c) {
+    return static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+  })) << said.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"UnknownOption", "--ppdev /dev/parport0 cellprog", "unknown option --ppdev (see pcrun --help)"},
         BadCommand{"NearMissOfAnOption", "--keybaord /dev/tty1 kbdset",
                    "unknown option --keybaord: did you mean --keyboard?"},
-        BadCommand{"NearMissOfAProgram", "--lpt1=/dev/parport0 lptrcv", "unknown program 'lptrcv': did you mean lptrecv?"},
+        BadCommand{"NearMissOfAProgram", "--lpt1=/dev/parport0 lptrcv",
+                   "unknown program 'lptrcv': did you mean lptrecv?"},
         BadCommand{"ControlBytesInAProgram", "'\x1b[2Jx'", "unknown program '\\x1b[2Jx'"},
         BadCommand{"ControlBytesInAnOption", "'--\x1b[2J' comchat", "unknown option --\\x1b[2J"},
         BadCommand{"ValueOnAFlag", "--help=yes", "--help takes no value"},
@@ -63,7 +64,8 @@ TEST(Pcrun, SaysItsVersion) {
   testsupport::CommandResult said = pcrun("--version");
   EXPECT_EQ(said.status, 0);
   EXPECT_EQ(said.output.rfind("pcrun (pcsuite) ", 0), 0u) << said.output;
-  EXPECT_EQ(said.output, testsupport::runCommand(testsupport::builtProgram("pcbench") + " --version").output.replace(0, 7, "pcrun"));
+  EXPECT_EQ(said.output,
+            testsupport::runCommand(testsupport::builtProgram("pcbench") + " --version").output.replace(0, 7, "pcrun"));
 }
 
 TEST(Pcrun, HelpNamesTheOptionsAndThePrograms) {

@@ -73,7 +73,8 @@ TEST_F(StatusRow, UnderTheScreenFollowsTheLineAndTheEndLineFollowsTheLastScreen)
   std::vector<std::string> rows = rowsOf(tmux.capture());
   // The last screen down to its last row with text (the receive area's
   // title), then the end line; the status row is not left behind.
-  auto endLine = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("[comchat ended") == 0; });
+  auto endLine =
+      std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("[comchat ended") == 0; });
   ASSERT_NE(endLine, rows.end()) << tmux.capture();
   EXPECT_EQ(endLine->rfind("[comchat ended: exit, at ", 0), 0u) << *endLine;
   EXPECT_EQ(endLine[-1], "          Прием") << tmux.capture();

@@ -61,8 +61,7 @@ std::string programDirectory() {
   return path.substr(0, path.rfind('/'));
 }
 
-std::string resolveProgram(const std::string& argument, const std::string& directory,
-                           ProgramArgument accepted) {
+std::string resolveProgram(const std::string& argument, const std::string& directory, ProgramArgument accepted) {
   const bool pathsAllowed = accepted == ProgramArgument::NameOrPath;
   std::string path;
   if (pathsAllowed && argument.find('/') != std::string::npos) {
@@ -70,10 +69,9 @@ std::string resolveProgram(const std::string& argument, const std::string& direc
   } else {
     if (std::find(kDeliverables.begin(), kDeliverables.end(), argument) == kDeliverables.end()) {
       std::string meant = nearMiss(argument, {kDeliverables.begin(), kDeliverables.end()});
-      throw std::runtime_error("unknown program '" + shownText(argument) + "': " +
-                               (meant.empty() ? "" : "did you mean " + meant + "? ") +
-                               "give cellprog, comchat, comwatch, lptrecv" +
-                               (pathsAllowed ? ", kbdset or a path" : " or kbdset"));
+      throw std::runtime_error(
+          "unknown program '" + shownText(argument) + "': " + (meant.empty() ? "" : "did you mean " + meant + "? ") +
+          "give cellprog, comchat, comwatch, lptrecv" + (pathsAllowed ? ", kbdset or a path" : " or kbdset"));
     }
     path = directory + "/" + argument;
   }

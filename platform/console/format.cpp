@@ -31,8 +31,8 @@ void appendInteger(std::string& out, const Conversion& conversion, uint32_t bits
   bool negative = false;
   uint32_t magnitude;
   if (isSigned) {
-    const int32_t value = conversion.isLong ? static_cast<int32_t>(bits)
-                                            : static_cast<int16_t>(static_cast<uint16_t>(bits));
+    const int32_t value =
+        conversion.isLong ? static_cast<int32_t>(bits) : static_cast<int16_t>(static_cast<uint16_t>(bits));
     negative = value < 0;
     magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   } else {
@@ -49,8 +49,7 @@ void appendInteger(std::string& out, const Conversion& conversion, uint32_t bits
   std::reverse(digits, digits + count);
 
   int zeros = std::max(conversion.precision - count, 0);
-  if (conversion.type == 'o' && conversion.alternate && zeros == 0 &&
-      (count == 0 || digits[0] != '0')) {
+  if (conversion.type == 'o' && conversion.alternate && zeros == 0 && (count == 0 || digits[0] != '0')) {
     zeros = 1;
   }
 
@@ -92,20 +91,14 @@ void formatArgs(std::string& out, std::string_view fmt, std::span<const Arg> arg
     Conversion conversion;
     parseConversion(fmt, pos, conversion);
     switch (conversion.type) {
-      case '%':
-        out += '%';
-        break;
+      case '%': out += '%'; break;
       case 'c': {
         const char shown = static_cast<char>(args[next++].bits);
         appendField(out, conversion, std::string_view(&shown, 1));
         break;
       }
-      case 's':
-        appendText(out, conversion, args[next++].text);
-        break;
-      default:
-        appendInteger(out, conversion, args[next++].bits);
-        break;
+      case 's': appendText(out, conversion, args[next++].text); break;
+      default: appendInteger(out, conversion, args[next++].bits); break;
     }
   }
 }

@@ -112,13 +112,10 @@ constexpr bool parseConversion(std::string_view fmt, std::size_t& pos, Conversio
     case 'u':
     case 'x':
     case 'X':
-    case 'o':
-      return true;
+    case 'o': return true;
     case 'c':
-    case 's':
-      return !conversion.isLong;
-    default:
-      return false;
+    case 's': return !conversion.isLong;
+    default: return false;
   }
 }
 
@@ -170,8 +167,7 @@ class FormatString {
   template <class Text>
     requires std::convertible_to<const Text&, std::string_view>
   consteval FormatString(const Text& text) : text_(text) {
-    constexpr std::array<format_detail::ArgKind, sizeof...(Args)> kinds{
-        format_detail::argKindOf<Args>()...};
+    constexpr std::array<format_detail::ArgKind, sizeof...(Args)> kinds{format_detail::argKindOf<Args>()...};
     format_detail::checkFormat(text_, kinds);
   }
 
@@ -182,8 +178,7 @@ class FormatString {
 };
 
 template <class... Args>
-void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> fmt,
-              const Args&... args) {
+void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> fmt, const Args&... args) {
   const std::array<format_detail::Arg, sizeof...(Args)> packed{format_detail::makeArg(args)...};
   format_detail::formatArgs(out, fmt.get(), packed);
 }

@@ -26,8 +26,7 @@ int digitValue(char c, unsigned base) {
 
 void Scanner::discardPending() { pending_.clear(); }
 
-int Scanner::scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen,
-                       KeyInput& keys) {
+int Scanner::scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen, KeyInput& keys) {
   if (!skipBlanks(screen, keys)) return -1;
   if (!takeNumber(conversion, value)) return 0;
   if (blanksAfter) skipBlanks(screen, keys);
@@ -82,8 +81,7 @@ bool Scanner::takeNumber(char conversion, uint16_t& value) {
     ++pos;
   }
   if (base == 16 && pos + 2 < pending_.size() && pending_[pos] == '0' &&
-      (pending_[pos + 1] == 'x' || pending_[pos + 1] == 'X') &&
-      digitValue(pending_[pos + 2], base) >= 0) {
+      (pending_[pos + 1] == 'x' || pending_[pos + 1] == 'X') && digitValue(pending_[pos + 2], base) >= 0) {
     pos += 2;
   }
   const std::size_t firstDigit = pos;

@@ -47,8 +47,7 @@ void scanFormatNeedsOneConversionOfDUX();
 
 template <class T>
 class ScanString {
-  static_assert(std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>,
-                "scan stores into an int16_t or a uint16_t");
+  static_assert(std::is_same_v<T, int16_t> || std::is_same_v<T, uint16_t>, "scan stores into an int16_t or a uint16_t");
 
  public:
   template <class Text>
@@ -92,8 +91,7 @@ class Scanner {
   void discardPending();
 
  private:
-  int scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen,
-                KeyInput& keys);
+  int scanValue(char conversion, bool blanksAfter, uint16_t& value, Screen& screen, KeyInput& keys);
   bool skipBlanks(Screen& screen, KeyInput& keys);
   bool readLine(Screen& screen, KeyInput& keys);
   bool takeNumber(char conversion, uint16_t& value);

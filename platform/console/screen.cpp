@@ -27,12 +27,11 @@ void Screen::reset() {
 }
 
 void Screen::window(int left, int top, int right, int bottom) {
-  if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom ||
-      bottom > kRows) {
+  if (left < 1 || left > right || right > kColumns || top < 1 || top > bottom || bottom > kRows) {
     return;
   }
-  window_ = Rect{static_cast<uint8_t>(left), static_cast<uint8_t>(top),
-                 static_cast<uint8_t>(right), static_cast<uint8_t>(bottom)};
+  window_ = Rect{static_cast<uint8_t>(left), static_cast<uint8_t>(top), static_cast<uint8_t>(right),
+                 static_cast<uint8_t>(bottom)};
   column_ = window_.left;
   row_ = window_.top;
 }
@@ -44,8 +43,7 @@ void Screen::clrscr() {
 }
 
 void Screen::gotoxy(int x, int y) {
-  if (x < 1 || x > window_.right - window_.left + 1 || y < 1 ||
-      y > window_.bottom - window_.top + 1) {
+  if (x < 1 || x > window_.right - window_.left + 1 || y < 1 || y > window_.bottom - window_.top + 1) {
     return;
   }
   column_ = static_cast<uint8_t>(window_.left + x - 1);
@@ -58,46 +56,30 @@ int Screen::wherey() const { return row_ - window_.top + 1; }
 
 void Screen::consolePut(uint8_t byte) {
   switch (byte) {
-    case kBell:
-      ++bells_;
-      break;
+    case kBell: ++bells_; break;
     case kBackspace:
       if (column_ > window_.left) --column_;
       break;
-    case kLineFeed:
-      ++row_;
-      break;
-    case kCarriageReturn:
-      column_ = window_.left;
-      break;
-    default:
-      put(byte);
-      break;
+    case kLineFeed: ++row_; break;
+    case kCarriageReturn: column_ = window_.left; break;
+    default: put(byte); break;
   }
   wrapAndScroll(window_);
 }
 
 void Screen::streamPut(uint8_t byte) {
   switch (byte) {
-    case kBell:
-      ++bells_;
-      break;
+    case kBell: ++bells_; break;
     case kBackspace:
       if (column_ > 1) --column_;
       break;
-    case kTab:
-      column_ = static_cast<uint8_t>((column_ - 1) / kTabWidth * kTabWidth + kTabWidth + 1);
-      break;
+    case kTab: column_ = static_cast<uint8_t>((column_ - 1) / kTabWidth * kTabWidth + kTabWidth + 1); break;
     case kLineFeed:
       column_ = 1;
       ++row_;
       break;
-    case kCarriageReturn:
-      column_ = 1;
-      break;
-    default:
-      put(byte);
-      break;
+    case kCarriageReturn: column_ = 1; break;
+    default: put(byte); break;
   }
   wrapAndScroll(kWholeScreen);
 }
@@ -158,8 +140,7 @@ void Screen::blank(const Rect& area) {
 
 void Screen::scrollUp(const Rect& area) {
   for (int row = area.top; row < area.bottom; ++row) {
-    std::memcpy(&cells_[row - 1][area.left - 1], &cells_[row][area.left - 1],
-                area.right - area.left + 1);
+    std::memcpy(&cells_[row - 1][area.left - 1], &cells_[row][area.left - 1], area.right - area.left + 1);
     writtenRows_ |= 1u << (row - 1);
   }
   blank(Rect{area.left, area.bottom, area.right, area.bottom});

@@ -64,7 +64,7 @@ class Screen {
   int cursorColumn() const;  // screen column, 1..80
   int cursorRow() const;     // screen row, 1..25
   Rect currentWindow() const;
-  uint32_t bells() const;    // how many times the bell has sounded
+  uint32_t bells() const;  // how many times the bell has sounded
 
   const uint8_t* row(int row) const { return cells_[row - 1]; }
   uint32_t takeWrittenRows();

@@ -65,15 +65,15 @@ inline constexpr int64_t kPortAccessNs = 1000;  // a port access or kbhit costs 
 inline constexpr int64_t kNever = INT64_MAX;
 
 enum class Op : uint8_t {
-  Out = 1,        // port written (async)
-  In,             // port read the program cannot predict (answer: value, forecast)
-  KeyPoll,        // kbhit it cannot predict (answer: 0 or 1, forecast)
-  KeyWait,        // getch (answer: code, time it arrived)
-  Idle,           // every input it polls is constant forever (answer: none; the bench decides)
-  Drain,          // the ring is full (answer: none)
-  End,            // the program ends: `value` is an EndKind, `arg` the status (async, last)
-  InLocal,        // a read of a receive queue answered by the program; the bench carries it out (async)
-  Screen,         // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
+  Out = 1,  // port written (async)
+  In,       // port read the program cannot predict (answer: value, forecast)
+  KeyPoll,  // kbhit it cannot predict (answer: 0 or 1, forecast)
+  KeyWait,  // getch (answer: code, time it arrived)
+  Idle,     // every input it polls is constant forever (answer: none; the bench decides)
+  Drain,    // the ring is full (answer: none)
+  End,      // the program ends: `value` is an EndKind, `arg` the status (async, last)
+  InLocal,  // a read of a receive queue answered by the program; the bench carries it out (async)
+  Screen,   // the screen from `time` on is snapshot number `arg` (its low 32 bits) (async)
   // Reads from `time` on, each 1 us after the one before but across a delay
   // or jump mark: the next `arg` words of the trace; `value` is kNewHistory
   // when they do not follow the reads before them (async).
@@ -84,8 +84,7 @@ enum class Op : uint8_t {
 inline constexpr uint8_t kNewHistory = 1;
 
 inline constexpr bool needsAnswer(Op op) {
-  return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle ||
-         op == Op::Drain;
+  return op == Op::In || op == Op::KeyPoll || op == Op::KeyWait || op == Op::Idle || op == Op::Drain;
 }
 
 enum class EndKind : uint8_t { Exit = 1, Return, Terminated };
@@ -135,9 +134,9 @@ struct ReceiveQueue {
 };
 
 struct Reply {
-  int64_t time;   // KeyWait: when the key arrived
-  uint8_t value;  // In: the value read; KeyPoll: 1 if a key waits; KeyWait: the code
-  uint16_t count;  // segments of forecast, from the request's time on (0: do not cache)
+  int64_t time;          // KeyWait: when the key arrived
+  uint8_t value;         // In: the value read; KeyPoll: 1 if a key waits; KeyWait: the code
+  uint16_t count;        // segments of forecast, from the request's time on (0: do not cache)
   bool forgetForecasts;  // the read changed the device: earlier forecasts no longer hold
   bool latch;            // the port reads back what the program writes to it, and nothing else changes it
   Segment segments[kMaxSegments];
@@ -244,17 +243,17 @@ struct Region {
   // when it asks, so the watching costs its other writes nothing.
   alignas(64) std::atomic<uint64_t> asked;  // requests made by the program
   std::atomic<bool> sleeping;               // the program waits on the socket for its answer
-  alignas(64) std::atomic<uint64_t> tail;  // records taken by the bench
-  std::atomic<uint64_t> answered;          // the last request answered by the bench
-  std::atomic<bool> looking;               // the bench is awake and needs no wake-up byte
-  std::atomic<uint64_t> snapshotsTaken;    // snapshots the bench has applied
-  std::atomic<uint64_t> rowsTaken;         // and their rows
-  std::atomic<uint64_t> readsTaken;        // traced reads the bench has taken
+  alignas(64) std::atomic<uint64_t> tail;   // records taken by the bench
+  std::atomic<uint64_t> answered;           // the last request answered by the bench
+  std::atomic<bool> looking;                // the bench is awake and needs no wake-up byte
+  std::atomic<uint64_t> snapshotsTaken;     // snapshots the bench has applied
+  std::atomic<uint64_t> rowsTaken;          // and their rows
+  std::atomic<uint64_t> readsTaken;         // traced reads the bench has taken
   alignas(64) Record ring[kRingRecords];
   TracedRead reads[kTracedReads];  // traced read n in slot n % kTracedReads
   Reply reply;
-  platform::Screen screen;  // what the program draws on, as it is now
-  Snapshot snapshots[kSnapshots];        // snapshot n in slot n % kSnapshots
+  platform::Screen screen;                  // what the program draws on, as it is now
+  Snapshot snapshots[kSnapshots];           // snapshot n in slot n % kSnapshots
   SnapshotRow snapshotRows[kSnapshotRows];  // row n in slot n % kSnapshotRows
 };
 

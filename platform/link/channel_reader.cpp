@@ -47,7 +47,8 @@ bool ChannelReader::takeSnapshot(uint32_t number, platform::Screen& screen) {
       snapshot.rows >> platform::kRows != 0)
     return false;
   for (int row = 1; row <= platform::kRows; ++row)
-    if (snapshot.rows & (1u << (row - 1))) screen.copyRow(row, region_->snapshotRows[rowsTaken_++ % kSnapshotRows].cells);
+    if (snapshot.rows & (1u << (row - 1)))
+      screen.copyRow(row, region_->snapshotRows[rowsTaken_++ % kSnapshotRows].cells);
   screen.setState(snapshot.state);
   region_->rowsTaken.store(rowsTaken_, std::memory_order_release);
   region_->snapshotsTaken.store(++snapshotsTaken_, std::memory_order_release);

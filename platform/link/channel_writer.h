@@ -95,7 +95,8 @@ class ChannelWriter {
   // The traced reads: words put into the ring so far.
   uint64_t traced() const { return traced_; }
   bool traceHasRoom(uint64_t count) {
-    if (traced_ + count - tracedTaken_ > kTracedReads) tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
+    if (traced_ + count - tracedTaken_ > kTracedReads)
+      tracedTaken_ = region_->readsTaken.load(std::memory_order_acquire);
     return traced_ + count - tracedTaken_ <= kTracedReads;
   }
   void trace(const TracedRead& word) {
@@ -133,9 +134,9 @@ class ChannelWriter {
   Region* region_;
   int socket_;
   int64_t published_;
-  uint64_t head_;      // records appended
-  uint64_t tail_ = 0;  // records the bench had taken when last looked at
-  uint64_t traced_ = 0, tracedTaken_ = 0;  // traced reads put, and taken
+  uint64_t head_;                                // records appended
+  uint64_t tail_ = 0;                            // records the bench had taken when last looked at
+  uint64_t traced_ = 0, tracedTaken_ = 0;        // traced reads put, and taken
   uint64_t snapshots_ = 0, snapshotsTaken_ = 0;  // snapshots sent, and taken
   uint64_t snapshotRows_ = 0, rowsTaken_ = 0;    // and their rows
 };

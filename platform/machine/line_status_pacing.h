@@ -42,11 +42,11 @@ class LineStatusPacing {
   static constexpr uint8_t kIdleLineStatus = 0x60;  // transmitter empty, no byte received
   static constexpr int64_t kFastestByte = 86'806;   // ns: ten bits at 115200
   static constexpr int kReceiveTrigger = 14;
-  static constexpr int64_t kWakeTail = 100'000;     // ns
-  static constexpr int64_t kLoopAllowance = 50'000; // ns
-  static constexpr int64_t kRawSleep = 1'000'000;   // ns
-  static constexpr int64_t kTtyWait = 5'000'000;    // ns
-  static constexpr int kIdleBefore = 2;  // idle line status reads before one that may wait
+  static constexpr int64_t kWakeTail = 100'000;      // ns
+  static constexpr int64_t kLoopAllowance = 50'000;  // ns
+  static constexpr int64_t kRawSleep = 1'000'000;    // ns
+  static constexpr int64_t kTtyWait = 5'000'000;     // ns
+  static constexpr int kIdleBefore = 2;              // idle line status reads before one that may wait
   static_assert(kRawSleep + kWakeTail + kLoopAllowance < kReceiveTrigger * kFastestByte,
                 "a raw sleep must end before the FIFO can hold more than its trigger level");
 

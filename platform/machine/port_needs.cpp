@@ -46,10 +46,8 @@ std::string portListText(const std::vector<PortRange>& ranges) {
   std::string list;
   for (const PortRange& range : ranges) {
     char text[32];
-    if (range.count == 1)
-      std::snprintf(text, sizeof text, "0x%x", range.first);
-    else
-      std::snprintf(text, sizeof text, "0x%x-0x%x", range.first, range.first + range.count - 1);
+    if (range.count == 1) std::snprintf(text, sizeof text, "0x%x", range.first);
+    else std::snprintf(text, sizeof text, "0x%x-0x%x", range.first, range.first + range.count - 1);
     list += (list.empty() ? "" : ", ") + std::string(text);
   }
   return list;
@@ -57,7 +55,8 @@ std::string portListText(const std::vector<PortRange>& ranges) {
 
 std::string unusedDevice(const PortNeeds& needs, const DeviceMap& map, const std::string& name) {
   std::string refusal;
-  if (!map.lpt1.empty() && !uses(needs, kPrinterData)) refusal = std::string(kLpt1Option) + ": " + name + " has no printer port";
+  if (!map.lpt1.empty() && !uses(needs, kPrinterData))
+    refusal = std::string(kLpt1Option) + ": " + name + " has no printer port";
   for (int com = 0; com < 4 && refusal.empty(); ++com)
     if (!map.com[com].empty() && !needs.uartsAtBiosCom)
       refusal = comOption(com) + ": " + name + " has no COM" + std::to_string(com + 1);

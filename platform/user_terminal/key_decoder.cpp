@@ -155,7 +155,8 @@ std::optional<PcKey> letterKey(char final) {
     case 'D': return PcKey::Left;
     case 'H': return PcKey::Home;
     case 'F': return PcKey::End;
-    case 'E': case 'G': return PcKey::Center;  // G: the Linux console's keypad 5
+    case 'E':
+    case 'G': return PcKey::Center;  // G: the Linux console's keypad 5
     case 'P': return PcKey::F1;
     case 'Q': return PcKey::F2;
     case 'R': return PcKey::F3;
@@ -224,10 +225,12 @@ KeyPress sequencePress(std::string_view s, int modifiers) {
         std::optional<PcKey> key = count >= 1 ? numberedKey(params[0], modifiers) : std::nullopt;
         return key ? pcPress(*key, modifiers) : KeyPress{};
       }
-      case 'a': case 'b': case 'c': case 'd':  // rxvt's Shift with the arrows
+      case 'a':
+      case 'b':
+      case 'c':
+      case 'd':  // rxvt's Shift with the arrows
         return pcPress(*letterKey(static_cast<char>(final - 'a' + 'A')), modifiers | kShift);
-      default:
-        break;
+      default: break;
     }
   } else {
     if (final >= 'a' && final <= 'd')  // rxvt's Ctrl with the arrows
@@ -284,8 +287,8 @@ void KeyDecoder::sequenceByte(uint8_t byte, std::vector<KeyPress>& presses) {
   if (length_ < kLongest) sequence_[length_] = static_cast<char>(byte);
   ++length_;
   bool linuxFunctionKey = length_ == 3 && sequence_[1] == '[';
-  bool final = (byte >= 0x40 && byte <= 0x7E && !(length_ == 2 && byte == '[' && sequence_[0] == '[')) ||
-               byte == '$' || linuxFunctionKey;
+  bool final = (byte >= 0x40 && byte <= 0x7E && !(length_ == 2 && byte == '[' && sequence_[0] == '[')) || byte == '$' ||
+               linuxFunctionKey;
   if (!final) return;
   state_ = State::Ground;
   give(length_ <= kLongest ? sequencePress(std::string_view(sequence_, length_), 0) : KeyPress{}, presses);
@@ -293,9 +296,7 @@ void KeyDecoder::sequenceByte(uint8_t byte, std::vector<KeyPress>& presses) {
 
 void KeyDecoder::feed(int kind, uint32_t key, std::vector<KeyPress>& presses) {
   switch (state_) {
-    case State::Ground:
-      ground(kind, key, false, presses);
-      return;
+    case State::Ground: ground(kind, key, false, presses); return;
     case State::AfterEsc:
       state_ = State::Ground;
       if (kind != KEY_CODE_YES && key == kEsc) {

@@ -59,9 +59,12 @@ std::unique_ptr<Terminal> Terminal::open(bool leaveKey, std::string& error) {
   SCREEN* curses = in == nullptr ? nullptr : newterm(type, out, in);
   if (curses == nullptr) {
     error = std::string("the terminal cannot be opened: ") + std::strerror(errno);
-    if (input >= 0) stopInputRelay(); else if (tty >= 0) ::close(tty);
-    if (in != nullptr) std::fclose(in); else if (input >= 0) ::close(input);
-    if (out != nullptr) std::fclose(out); else ::close(fd);
+    if (input >= 0) stopInputRelay();
+    else if (tty >= 0) ::close(tty);
+    if (in != nullptr) std::fclose(in);
+    else if (input >= 0) ::close(input);
+    if (out != nullptr) std::fclose(out);
+    else ::close(fd);
     return nullptr;
   }
   raw();
@@ -91,8 +94,7 @@ bool Terminal::drawScreen(const Screen& screen) {
   if (!fits()) {
     erase();
     char message[128];
-    std::snprintf(message, sizeof message,
-                  "The terminal is %d by %d; the screen needs %d by %d: make it larger.", COLS,
+    std::snprintf(message, sizeof message, "The terminal is %d by %d; the screen needs %d by %d: make it larger.", COLS,
                   LINES, kColumns, kRows);
     mvaddstr(0, 0, message);
     rowsValid_ = false;

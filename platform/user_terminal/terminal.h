@@ -81,16 +81,16 @@ class Terminal {
 
   std::FILE* out_;
   std::FILE* in_;  // the input relay's pipe
-  void* curses_;  // the ncurses SCREEN
+  void* curses_;   // the ncurses SCREEN
   bool done_ = false;
   bool redrawDue_ = true;
   bool rowsValid_ = false;  // shown_ holds what the terminal shows
   bool changed_ = true;     // drawn since the terminal was last brought up to date
   uint8_t shown_[kRows][kColumns];
-  std::string status_;       // what showStatus() was given
+  std::string status_;         // what showStatus() was given
   bool statusWanted_ = false;  // showStatus() was called
   bool statusDrawn_ = false;   // status_ is shown at the terminal's present size
-  std::string statusLine_;   // what the terminal's status line shows
+  std::string statusLine_;     // what the terminal's status line shows
   const Screen* bellScreen_ = nullptr;
   uint32_t bells_ = 0;
   KeyDecoder decoder_;

@@ -33,7 +33,8 @@ std::string unusableTerminal(const char* type) {
   bool canPlace = placeCursor != nullptr && placeCursor != reinterpret_cast<char*>(-1);
   del_curterm(cur_term);
   if (!canPlace) {
-    return std::string("the terminal type \"") + type + "\" (TERM) cannot place the cursor, so the screen cannot be drawn";
+    return std::string("the terminal type \"") + type +
+           "\" (TERM) cannot place the cursor, so the screen cannot be drawn";
   }
   return "";
 }

@@ -19,8 +19,7 @@ struct Terminal {
 };
 
 // Program n of the run is terminals[n - 1]; its keys go in keys-n.txt.
-inline testsupport::BenchRun runTerminals(const std::vector<Terminal>& terminals,
-                                          std::vector<std::string> options = {},
+inline testsupport::BenchRun runTerminals(const std::vector<Terminal>& terminals, std::vector<std::string> options = {},
                                           std::map<std::string, std::string> files = {}) {
   for (size_t i = 0; i < terminals.size(); ++i) {
     const std::string name = "keys-" + std::to_string(i + 1) + ".txt";

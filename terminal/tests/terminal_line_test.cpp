@@ -150,7 +150,8 @@ class Comwatch : public serialbench::SerialLineTest {
 };
 
 TEST_F(Comwatch, TwoIdleTerminalsKeepNulsGoingWithoutShowingThem) {
-  auto run = runTerminals({{"comwatch", kCom1At9600}, {"comwatch", kCom1At9600}}, {"--line", kNullModem, "--until", "3"});
+  auto run =
+      runTerminals({{"comwatch", kCom1At9600}, {"comwatch", kCom1At9600}}, {"--line", kNullModem, "--until", "3"});
   ASSERT_EQ(run.status, 0) << run.errors;
   for (int program : {1, 2}) {
     auto rows = screenRows(run, program);

@@ -39,24 +39,23 @@ TEST_P(Dialogue, ShowsThePortListAndTheSpeedMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, Dialogue,
-    testing::Values(
-        DialogueScreen{"TwoPorts", "3f8,2f8,0,0", "", {"COM1 at 3f8     COM2 at 2f8", kPortPrompt}},
-        DialogueScreen{"NumberedOverPresentPortsOnly", "0,2f8,0,0", "", {"COM1 at 2f8", kPortPrompt}},
-        DialogueScreen{"GapsInTheTable", "0,2f8,0,2e8", "", {"COM1 at 2f8     COM2 at 2e8", kPortPrompt}},
-        DialogueScreen{"NoPorts", "0,0,0,0", "", {"", kPortPrompt}},
-        DialogueScreen{"SpeedMenu",
-                       "3f8,2f8,0,0",
-                       "\"2\" Enter",
-                       {"COM1 at 3f8     COM2 at 2f8", kPortPrompt, "2", "Выберите скорость порта:", "1 - 115200",
-                        "2 - 57600", "3 - 38400", "4 - 19200", "5 - 9600", "6 - 7200", "7 - 4800", "8 - 3600",
-                        "9 - 2400"}}),
+    testing::Values(DialogueScreen{"TwoPorts", "3f8,2f8,0,0", "", {"COM1 at 3f8     COM2 at 2f8", kPortPrompt}},
+                    DialogueScreen{"NumberedOverPresentPortsOnly", "0,2f8,0,0", "", {"COM1 at 2f8", kPortPrompt}},
+                    DialogueScreen{"GapsInTheTable", "0,2f8,0,2e8", "", {"COM1 at 2f8     COM2 at 2e8", kPortPrompt}},
+                    DialogueScreen{"NoPorts", "0,0,0,0", "", {"", kPortPrompt}},
+                    DialogueScreen{"SpeedMenu",
+                                   "3f8,2f8,0,0",
+                                   "\"2\" Enter",
+                                   {"COM1 at 3f8     COM2 at 2f8", kPortPrompt, "2",
+                                    "Выберите скорость порта:", "1 - 115200", "2 - 57600", "3 - 38400", "4 - 19200",
+                                    "5 - 9600", "6 - 7200", "7 - 4800", "8 - 3600", "9 - 2400"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Answer {
   const char* name;
   const char* bios;
-  const char* keys;    // the answers, each ended by Enter
-  uint16_t base;       // the UART programmed, 0 when an answer is rejected
+  const char* keys;  // the answers, each ended by Enter
+  uint16_t base;     // the UART programmed, 0 when an answer is rejected
   uint8_t divisor;
   const char* header;
   friend void PrintTo(const Answer& a, std::ostream* os) { *os << a.name; }

@@ -70,7 +70,8 @@ class Program {
     const std::vector<TracedRead> last(kept_.end() - round, kept_.end());
     for (uint32_t r = 0; r < rounds; ++r)
       for (unsigned i = 0; i < round; ++i)
-        if (last[i].input != kKeyInput) truth_.push_back({t_ + (r * round + i) * us, static_cast<uint16_t>(last[i].input), last[i].value});
+        if (last[i].input != kKeyInput)
+          truth_.push_back({t_ + (r * round + i) * us, static_cast<uint16_t>(last[i].input), last[i].value});
     t_ += static_cast<Time>(rounds) * round * us;
     forget();
   }
@@ -93,7 +94,9 @@ class Program {
     ASSERT_TRUE(traced_.repeatSegments(t, count, out_));
     for (uint32_t k = 0; k < count; ++k) {
       for (size_t i = 0; i < segment_.size(); ++i)
-        if (segment_[i].logged) truth_.push_back({t_ + static_cast<Time>(i) * us, static_cast<uint16_t>(segment_[i].input), segment_[i].value});
+        if (segment_[i].logged)
+          truth_.push_back(
+              {t_ + static_cast<Time>(i) * us, static_cast<uint16_t>(segment_[i].input), segment_[i].value});
       t_ += static_cast<Time>(segment_.size()) * us + segmentMs_ * kMillisecond;
     }
     ASSERT_EQ(t, t_);
@@ -132,8 +135,8 @@ class Program {
       for (uint32_t k = 1; k <= r.arg; ++k)
         for (Read x : round) reads.push_back({x.t + k * r.port * us, x.port, x.value});
       for (int i = 0; i < repeatPartial(r.value); ++i)
-        reads.push_back({round[static_cast<size_t>(i)].t + (r.arg + 1) * r.port * us, round[static_cast<size_t>(i)].port,
-                         round[static_cast<size_t>(i)].value});
+        reads.push_back({round[static_cast<size_t>(i)].t + (r.arg + 1) * r.port * us,
+                         round[static_cast<size_t>(i)].port, round[static_cast<size_t>(i)].value});
     }
     while (seen < seenAt_.size()) reads.push_back(seenAt_[seen++].second);
     return reads;
@@ -174,7 +177,7 @@ class Program {
   TracedReads traced_;
   std::vector<TracedRead> kept_;  // the reads in a row since the program last forgot them
   size_t shipped_ = 0;
-  bool segmentAsked_ = false;  // the bench answered a read since the last delay
+  bool segmentAsked_ = false;        // the bench answered a read since the last delay
   std::vector<TracedRead> segment_;  // the last segment's reads
   uint16_t segmentMs_ = 0;
   bool repeatable_ = false;
@@ -218,7 +221,8 @@ void playSeed(uint64_t seed, Program& p, int askedPercent) {
     bool repeats = steady && times >= 4 && kept >= 4u * round;
     for (size_t i = kept - (repeats ? 3u * round : 0); repeats && i < kept; ++i)
       repeats = benchlink::word(p.kept()[i]) == benchlink::word(p.kept()[i - round]);
-    if (repeats && chance(30)) p.repeatsCounted(static_cast<unsigned>(round), static_cast<uint32_t>(between(1, 2 * round)));
+    if (repeats && chance(30))
+      p.repeatsCounted(static_cast<unsigned>(round), static_cast<uint32_t>(between(1, 2 * round)));
     switch (between(1, 5)) {
       case 1:
         if (repeats) p.jump(static_cast<unsigned>(round), static_cast<uint32_t>(between(1, 5000)));
@@ -227,11 +231,8 @@ void playSeed(uint64_t seed, Program& p, int askedPercent) {
         p.delay(static_cast<uint16_t>(between(1, 3)));
         if (chance(40)) p.repeatSegment(static_cast<uint32_t>(between(1, 30)));
         break;
-      case 3:
-        p.write();
-        break;
-      default:
-        break;
+      case 3: p.write(); break;
+      default: break;
     }
   }
   p.finish();

@@ -57,10 +57,8 @@ void Eeprom93C46::dataRegisterWritten(Time t, uint8_t value) {
   const bool wasPowered = powered();
   latch_ = value;
   if (powered() != wasPowered) {
-    if (wasPowered)
-      powerDown(t);
-    else
-      powerUp();
+    if (wasPowered) powerDown(t);
+    else powerUp();
     return;
   }
   if (!powered()) return;
@@ -96,14 +94,9 @@ void Eeprom93C46::csRose(Time t) {
 
 void Eeprom93C46::csFell(Time t) {
   switch (phase_) {
-    case Phase::DataIn:
-      record(t, armedData(), startedWhileBusy_ ? Ignored::Busy : Ignored::IncompleteFrame);
-      break;
-    case Phase::Armed:
-      program(t);
-      break;
-    default:
-      break;
+    case Phase::DataIn: record(t, armedData(), startedWhileBusy_ ? Ignored::Busy : Ignored::IncompleteFrame); break;
+    case Phase::Armed: program(t); break;
+    default: break;
   }
   phase_ = Phase::Deselected;
   doMode_ = DoMode::Floating;
@@ -113,8 +106,8 @@ void Eeprom93C46::csFell(Time t) {
 void Eeprom93C46::skRose(Time t) {
   if (phase_ != Phase::Deselected) {
     checkMinimum(t, lastSkFall_, timing_.skLow, TimingViolation::Rule::SkLow);
-    const bool takesDi = phase_ == Phase::WaitingStart || phase_ == Phase::Opcode || phase_ == Phase::Address ||
-                         phase_ == Phase::DataIn;
+    const bool takesDi =
+        phase_ == Phase::WaitingStart || phase_ == Phase::Opcode || phase_ == Phase::Address || phase_ == Phase::DataIn;
     if (takesDi) checkMinimum(t, lastDiChange_, timing_.diSetup, TimingViolation::Rule::DiSetup);
     takeBit(t, latch_ & kDiBit);
   }
@@ -138,15 +131,11 @@ void Eeprom93C46::takeBit(Time t, bool di) {
       return;
     case Phase::Opcode:
     case Phase::Address:
-    case Phase::DataIn:
-      break;
-    case Phase::DataOut:
-      shiftOut();
-      return;
+    case Phase::DataIn: break;
+    case Phase::DataOut: shiftOut(); return;
     case Phase::Deselected:
     case Phase::Armed:
-    case Phase::Finished:
-      return;
+    case Phase::Finished: return;
   }
 
   shift_ = static_cast<uint16_t>(shift_ << 1 | (di ? 1 : 0));
@@ -192,13 +181,9 @@ void Eeprom93C46::instructionDecoded(Time t) {
       phase_ = Phase::Finished;
       break;
     case Instruction::Write:
-    case Instruction::Wral:
-      phase_ = Phase::DataIn;
-      break;
+    case Instruction::Wral: phase_ = Phase::DataIn; break;
     case Instruction::Erase:
-    case Instruction::Eral:
-      phase_ = Phase::Armed;
-      break;
+    case Instruction::Eral: phase_ = Phase::Armed; break;
   }
 }
 

@@ -147,8 +147,8 @@ class Eeprom93C46 {
 
   Phase phase_ = Phase::Deselected;
   bool startedWhileBusy_ = false;
-  unsigned bits_ = 0;    // bits taken in the present phase
-  uint16_t shift_ = 0;   // and their value, first bit highest
+  unsigned bits_ = 0;   // bits taken in the present phase
+  uint16_t shift_ = 0;  // and their value, first bit highest
   uint8_t opcode_ = 0;
   uint8_t address_ = 0;  // READ: the cell being shifted out
   Instruction instruction_ = Instruction::Read;

@@ -64,8 +64,7 @@ EepromImage parseEepromImage(std::string_view text) {
            ", not four hexadecimal digits");
     image[count++] = *value;
   }
-  if (count != kEepromCells)
-    fail(std::to_string(count) + " words, expected " + std::to_string(kEepromCells));
+  if (count != kEepromCells) fail(std::to_string(count) + " words, expected " + std::to_string(kEepromCells));
   return image;
 }
 

@@ -38,12 +38,10 @@ std::string formatLogLine(const EepromLogEntry& entry) {
   char data[8] = "-";
   if (entry.data) std::snprintf(data, sizeof data, "0x%04x", *entry.data);
 
-  std::string line = std::string(time) + ' ' + std::string(instructionName(entry.instruction)) + ' ' + address +
-                     ' ' + data;
-  if (entry.ignored)
-    line += " ignored " + std::string(ignoredReasonName(*entry.ignored));
-  else
-    line += " done";
+  std::string line =
+      std::string(time) + ' ' + std::string(instructionName(entry.instruction)) + ' ' + address + ' ' + data;
+  if (entry.ignored) line += " ignored " + std::string(ignoredReasonName(*entry.ignored));
+  else line += " done";
   return line;
 }
 

@@ -6,8 +6,8 @@ namespace bench {
 
 namespace {
 
-constexpr uint8_t kSetIndicators = 0xED, kScanCodeSet = 0xF0, kIdentify = 0xF2, kSetTypematic = 0xF3,
-                  kEnable = 0xF4, kDisable = 0xF5, kSetDefaults = 0xF6, kReset = 0xFF;
+constexpr uint8_t kSetIndicators = 0xED, kScanCodeSet = 0xF0, kIdentify = 0xF2, kSetTypematic = 0xF3, kEnable = 0xF4,
+                  kDisable = 0xF5, kSetDefaults = 0xF6, kReset = 0xFF;
 constexpr uint8_t kIdentity[] = {0xAB, 0x83};
 
 }  // namespace
@@ -32,9 +32,7 @@ void AtKeyboard::command(Time t, uint8_t code) {
       send(t, kAck);
       awaiting_ = Awaiting::Indicators;
       break;
-    case kEcho:
-      send(t, kEcho);
-      break;
+    case kEcho: send(t, kEcho); break;
     case kScanCodeSet:
       send(t, kAck);
       awaiting_ = Awaiting::ScanCodeSet;
@@ -69,9 +67,7 @@ void AtKeyboard::command(Time t, uint8_t code) {
       send(t, kSelfTestPassed, selfTest_);
       selfTestEnd_ = lineBusyUntil_;
       break;
-    default:
-      send(t, kResend);
-      break;
+    default: send(t, kResend); break;
   }
 }
 
@@ -93,13 +89,10 @@ void AtKeyboard::argument(Time t, uint8_t value) {
         break;
       }
       send(t, kAck);
-      if (value == 0)
-        send(t, static_cast<uint8_t>(scanCodeSet_));
-      else
-        scanCodeSet_ = value;
+      if (value == 0) send(t, static_cast<uint8_t>(scanCodeSet_));
+      else scanCodeSet_ = value;
       break;
-    case Awaiting::Nothing:
-      break;
+    case Awaiting::Nothing: break;
   }
 }
 

@@ -10,7 +10,9 @@ constexpr uint8_t kReadCommandByte = 0x20, kWriteCommandByte = 0x60, kSelfTest =
                   kDisableInterface = 0xAD, kEnableInterface = 0xAE;
 constexpr uint8_t kSelfTestPassed = 0x55, kInterfaceOk = 0x00;
 
-void insertInOrder(std::vector<Time>& times, Time t) { times.insert(std::upper_bound(times.begin(), times.end(), t), t); }
+void insertInOrder(std::vector<Time>& times, Time t) {
+  times.insert(std::upper_bound(times.begin(), times.end(), t), t);
+}
 
 // The first time after t in `times` (in order), or kNever.
 Time firstAfter(const std::vector<Time>& times, Time t) {
@@ -42,10 +44,8 @@ uint8_t KeyboardController::read(uint16_t port, Time t) {
 }
 
 void KeyboardController::write(uint16_t port, uint8_t value, Time t) {
-  if (isStatusPort(port))
-    writeCommand(t, value);
-  else
-    writeData(t, value);
+  if (isStatusPort(port)) writeCommand(t, value);
+  else writeData(t, value);
 }
 
 void KeyboardController::writeData(Time t, uint8_t value) {
@@ -72,27 +72,13 @@ void KeyboardController::writeCommand(Time t, uint8_t value) {
   controllerReceived_.push_back({taken, kStatusPort, value});
   awaitingCommandByte_ = false;
   switch (value) {
-    case kReadCommandByte:
-      reply(taken, commandByte(taken));
-      break;
-    case kWriteCommandByte:
-      awaitingCommandByte_ = true;
-      break;
-    case kSelfTest:
-      reply(taken, kSelfTestPassed);
-      break;
-    case kInterfaceTest:
-      reply(taken, kInterfaceOk);
-      break;
-    case kDisableInterface:
-      setCommandByte(taken, commandByte(taken) | kInterfaceDisabled);
-      break;
-    case kEnableInterface:
-      setCommandByte(taken, commandByte(taken) & ~kInterfaceDisabled);
-      break;
-    default:
-      misuse_.push_back({{t, kStatusPort, value}, "unknown controller command: ignored"});
-      break;
+    case kReadCommandByte: reply(taken, commandByte(taken)); break;
+    case kWriteCommandByte: awaitingCommandByte_ = true; break;
+    case kSelfTest: reply(taken, kSelfTestPassed); break;
+    case kInterfaceTest: reply(taken, kInterfaceOk); break;
+    case kDisableInterface: setCommandByte(taken, commandByte(taken) | kInterfaceDisabled); break;
+    case kEnableInterface: setCommandByte(taken, commandByte(taken) & ~kInterfaceDisabled); break;
+    default: misuse_.push_back({{t, kStatusPort, value}, "unknown controller command: ignored"}); break;
   }
 }
 
@@ -131,7 +117,8 @@ uint8_t KeyboardController::outputBuffer(Time t) const {
 }
 
 Time KeyboardController::nextEvent(Time t) const {
-  Time next = std::min({firstAfter(keyPresses_, t), firstAfter(keyboard_.sent(), t), firstAfter(controllerReplies_, t)});
+  Time next =
+      std::min({firstAfter(keyPresses_, t), firstAfter(keyboard_.sent(), t), firstAfter(controllerReplies_, t)});
   auto key = std::upper_bound(keyPresses_.begin(), keyPresses_.end(), t);
   if (key != keyPresses_.begin()) {
     Time flashEnd = *(key - 1) + timing_.keyHandling;

@@ -166,10 +166,10 @@ class KeyboardController {
   KeyboardTiming timing_;
   AtKeyboard keyboard_;
 
-  std::vector<Time> keyPresses_;     // in time order
-  std::vector<Time> outputRaises_;   // in time order: OBF raised alone, and the controller's answers
-  Time lastDataRead_ = kLongAgo;     // reads of 0x60 clear the raises up to their time
-  Time inputTakenAt_ = kLongAgo;     // the last byte taken is in the input buffer until then
+  std::vector<Time> keyPresses_;    // in time order
+  std::vector<Time> outputRaises_;  // in time order: OBF raised alone, and the controller's answers
+  Time lastDataRead_ = kLongAgo;    // reads of 0x60 clear the raises up to their time
+  Time inputTakenAt_ = kLongAgo;    // the last byte taken is in the input buffer until then
   bool lastWriteCommand_ = false;
   bool awaitingCommandByte_ = false;
   uint8_t commandByte_ = kPostCommandByte, previousCommandByte_ = kPostCommandByte;

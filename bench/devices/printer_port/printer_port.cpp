@@ -10,9 +10,7 @@ void PrinterPort::write(uint16_t port, uint8_t value, Time t) {
       data_ = value;
       for (auto& listener : listeners_) listener(t, value);
       break;
-    case kControl:
-      control_ = value;
-      break;
+    case kControl: control_ = value; break;
     default:  // the status register is read only
       break;
   }
@@ -26,10 +24,8 @@ uint8_t PrinterPort::status(Time t) const {
 
 Forecast PrinterPort::peek(uint16_t port, Time t, Time) const {
   switch (port) {
-    case kData:
-      return {data_, kNever};
-    case kControl:
-      return {static_cast<uint8_t>(control_ | 0xE0), kNever};
+    case kData: return {data_, kNever};
+    case kControl: return {static_cast<uint8_t>(control_ | 0xE0), kNever};
     default: {
       Time until = kNever;
       for (const StatusDriver& d : drivers_) until = std::min(until, d.nextChange(t));

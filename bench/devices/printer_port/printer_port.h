@@ -16,8 +16,8 @@ namespace bench {
 // Something wired to the status inputs: which bits it drives and their levels.
 struct StatusDriver {
   uint8_t mask;
-  std::function<uint8_t(Time)> levels;         // bits within mask
-  std::function<Time(Time)> nextChange;        // first change after t, or kNever
+  std::function<uint8_t(Time)> levels;   // bits within mask
+  std::function<Time(Time)> nextChange;  // first change after t, or kNever
 };
 
 class PrinterPort final : public PortDevice {

@@ -38,9 +38,8 @@ std::optional<SampledChar> sampleNextChar(const SamplerState& state, const LineL
     const bool framingError = !line.level(stopSample);
     const bool isBreak = allLow && framingError;
 
-    SampledChar got{{edge + format.frameTime(), data, parityError, framingError, isBreak},
-                    edge,
-                    {Mode::Hunting, stopSample}};
+    SampledChar got{
+        {edge + format.frameTime(), data, parityError, framingError, isBreak}, edge, {Mode::Hunting, stopSample}};
     if (isBreak) {
       got.next = {Mode::AwaitingMark, stopSample};
     } else if (framingError) {

@@ -38,12 +38,8 @@ void NullModemLine::resampleBoth(Time t) {
   directions_[1].resample(t);
 }
 
-const std::vector<SerialChar>& NullModemLine::sentBy(int end) const {
-  return directions_[end].transmitted().chars();
-}
+const std::vector<SerialChar>& NullModemLine::sentBy(int end) const { return directions_[end].transmitted().chars(); }
 
-std::vector<ReceivedChar> NullModemLine::receivedBy(int end) const {
-  return directions_[1 - end].received();
-}
+std::vector<ReceivedChar> NullModemLine::receivedBy(int end) const { return directions_[1 - end].received(); }
 
 }  // namespace bench

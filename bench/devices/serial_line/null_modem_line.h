@@ -80,8 +80,8 @@ class NullModemLine {
   void resampleBoth(Time t);
 
   std::array<SerialEndpoint*, 2> ends_;
-  std::vector<CutWindow> cuts_;  // apart from one another, in time order
-  int cutsHeld_ = 0;             // cuts not yet restored
+  std::vector<CutWindow> cuts_;              // apart from one another, in time order
+  int cutsHeld_ = 0;                         // cuts not yet restored
   std::array<LineDirection, 2> directions_;  // directions_[i] is sent by end i
   std::array<Port, 2> ports_;
 };

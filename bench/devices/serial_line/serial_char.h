@@ -9,8 +9,8 @@
 namespace bench {
 
 struct SerialChar {
-  Time start = 0;        // falling edge of the start bit
-  uint8_t data = 0;      // only the low format.dataBits bits are sent
+  Time start = 0;    // falling edge of the start bit
+  uint8_t data = 0;  // only the low format.dataBits bits are sent
   SerialFormat format;
 
   Time end() const { return start + format.frameTime(); }
@@ -27,11 +27,11 @@ struct SerialChar {
 };
 
 struct ReceivedChar {
-  Time arrival = 0;      // the receiver has the whole character
+  Time arrival = 0;  // the receiver has the whole character
   uint8_t data = 0;
   bool parityError = false;
-  bool framingError = false;    // the stop bit read 0
-  bool breakIndication = false; // the whole frame read 0
+  bool framingError = false;     // the stop bit read 0
+  bool breakIndication = false;  // the whole frame read 0
 
   bool operator==(const ReceivedChar&) const = default;
 };

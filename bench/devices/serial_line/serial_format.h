@@ -13,10 +13,10 @@ namespace bench {
 enum class Parity : uint8_t { None, Odd, Even, Mark, Space };
 
 struct SerialFormat {
-  uint32_t divisor = 1;          // 1..65536
-  uint8_t dataBits = 8;          // 5..8
+  uint32_t divisor = 1;  // 1..65536
+  uint8_t dataBits = 8;  // 5..8
   Parity parity = Parity::None;
-  uint8_t stopHalfBits = 2;      // 2, 3 (one and a half stop bits) or 4
+  uint8_t stopHalfBits = 2;  // 2, 3 (one and a half stop bits) or 4
 
   // Duration of `halfBits` half bit times, rounded down to the nanosecond:
   // half a bit is divisor * 16 / 1.8432 MHz / 2 = divisor * 78125 / 18 ns.

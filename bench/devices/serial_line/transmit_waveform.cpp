@@ -21,8 +21,8 @@ void TransmitWaveform::setBreak(Time t, bool on) {
 }
 
 const SerialChar* TransmitWaveform::charAt(Time t) const {
-  auto after = std::upper_bound(chars_.begin(), chars_.end(), t,
-                                [](Time x, const SerialChar& c) { return x < c.start; });
+  auto after =
+      std::upper_bound(chars_.begin(), chars_.end(), t, [](Time x, const SerialChar& c) { return x < c.start; });
   if (after == chars_.begin()) return nullptr;
   const SerialChar& c = *(after - 1);
   return t < c.end() ? &c : nullptr;
@@ -45,8 +45,7 @@ bool TransmitWaveform::level(Time t) const {
 
 Time TransmitWaveform::nextChange(Time t) const {
   Time next = kNever;
-  if (auto edge = std::upper_bound(breakEdges_.begin(), breakEdges_.end(), t);
-      edge != breakEdges_.end()) {
+  if (auto edge = std::upper_bound(breakEdges_.begin(), breakEdges_.end(), t); edge != breakEdges_.end()) {
     next = *edge;
   }
   if (const SerialChar* c = charAt(t)) {
@@ -55,8 +54,8 @@ Time TransmitWaveform::nextChange(Time t) const {
     }
     return std::min(next, c->end());
   }
-  auto following = std::upper_bound(chars_.begin(), chars_.end(), t,
-                                    [](Time x, const SerialChar& c) { return x < c.start; });
+  auto following =
+      std::upper_bound(chars_.begin(), chars_.end(), t, [](Time x, const SerialChar& c) { return x < c.start; });
   if (following != chars_.end()) next = std::min(next, following->start);
   return next;
 }

@@ -29,9 +29,9 @@ void ScriptedPeer::place(Time origin) {
 }
 
 size_t ScriptedPeer::groupOf(size_t i) const {
-  return static_cast<size_t>(std::upper_bound(groups_.begin(), groups_.end(), i,
-                                              [](size_t x, const Group& g) { return x < g.first; }) -
-                             groups_.begin()) -
+  return static_cast<size_t>(
+             std::upper_bound(groups_.begin(), groups_.end(), i, [](size_t x, const Group& g) { return x < g.first; }) -
+             groups_.begin()) -
          1;
 }
 
@@ -80,8 +80,8 @@ void ScriptedPeer::withdrawAfter(Time t) {
 }
 
 void ScriptedPeer::resendFrom(Time from) {
-  auto first = std::lower_bound(placed_.begin(), placed_.end(), from,
-                                [](const Placed& p, Time t) { return p.c.start < t; });
+  auto first =
+      std::lower_bound(placed_.begin(), placed_.end(), from, [](const Placed& p, Time t) { return p.c.start < t; });
   if (first != placed_.end()) {
     placed_.erase(first, placed_.end());
     output_->unsend(from - 1);

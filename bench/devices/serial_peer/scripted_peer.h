@@ -75,17 +75,15 @@ class ScriptedPeer final : public SerialEndpoint {
   void extend();
   // The group script byte `i` belongs to.
   size_t groupOf(size_t i) const;
-  size_t groupEnd(size_t group) const {
-    return group + 1 < groups_.size() ? groups_[group + 1].first : bytes_.size();
-  }
+  size_t groupEnd(size_t group) const { return group + 1 < groups_.size() ? groups_[group + 1].first : bytes_.size(); }
   const Time& answer(size_t i) const { return answers_[i - answersForgotten_]; }
 
-  PeerScript script_;              // its speed and echo mode; its bytes are in bytes_
-  std::vector<Group> groups_;      // by the time they may start
-  std::vector<uint8_t> bytes_;     // the script's bytes, in the groups' order
-  std::vector<Time> answers_;      // arrival times of the NULs being answered
-  size_t answersForgotten_ = 0;    // answers before answers_[0]
-  std::vector<Placed> placed_;     // what is on the line, in order
+  PeerScript script_;            // its speed and echo mode; its bytes are in bytes_
+  std::vector<Group> groups_;    // by the time they may start
+  std::vector<uint8_t> bytes_;   // the script's bytes, in the groups' order
+  std::vector<Time> answers_;    // arrival times of the NULs being answered
+  size_t answersForgotten_ = 0;  // answers before answers_[0]
+  std::vector<Placed> placed_;   // what is on the line, in order
   Time released_ = 0;
   bool started_ = false;  // the script's characters are placed
   SerialOutput* output_ = nullptr;

@@ -7,8 +7,7 @@ namespace bench {
 using namespace uart;
 
 std::optional<OverrunLoss> ReceiveFifo::take(const ReceivedChar& c, bool fifoMode) {
-  const uint8_t errors = (c.parityError ? kLsrParityError : 0) |
-                         (c.framingError ? kLsrFramingError : 0) |
+  const uint8_t errors = (c.parityError ? kLsrParityError : 0) | (c.framingError ? kLsrFramingError : 0) |
                          (c.breakIndication ? kLsrBreak : 0);
   if (count_ == (fifoMode ? kDepth : 1)) {
     errors_ |= kLsrOverrun;
@@ -50,8 +49,7 @@ void ReceiveFifo::clearLineErrors() {
 }
 
 uint8_t ReceiveFifo::lineStatus(bool fifoMode) const {
-  return (count_ > 0 ? kLsrDataReady : 0) | errors_ |
-         (fifoMode && errorInFifo_ ? kLsrErrorInFifo : 0);
+  return (count_ > 0 ? kLsrDataReady : 0) | errors_ | (fifoMode && errorInFifo_ ? kLsrErrorInFifo : 0);
 }
 
 void ReceiveFifo::showTopErrors() {

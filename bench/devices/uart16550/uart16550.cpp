@@ -16,8 +16,7 @@ constexpr uint8_t kTriggerLevels[4] = {1, 4, 8, 14};
 
 template <class Queue>
 auto firstArrivingAfter(Queue& q, Time t) {
-  return std::upper_bound(q.begin(), q.end(), t,
-                          [](Time x, const auto& in) { return x < in.c.arrival; });
+  return std::upper_bound(q.begin(), q.end(), t, [](Time x, const auto& in) { return x < in.c.arrival; });
 }
 
 }  // namespace
@@ -25,14 +24,14 @@ auto firstArrivingAfter(Queue& q, Time t) {
 // The register file: one case per register, its read side and its write side
 // together. `value` is the byte written, or receives the byte read. A read
 // changes nothing but `r`, so that predictions can run it on a copy.
-Uart16550::Action Uart16550::serve(Registers& r, int offset, bool write, uint8_t& value, Time t,
-                                   TransmitterStatus tx) {
+Uart16550::Action Uart16550::serve(Registers& r, int offset, bool write, uint8_t& value, Time t, TransmitterStatus tx) {
   const bool dlab = r.lcr & kLcrDlab;
   Action action = Action::None;
   switch (offset & 7) {
     case kRbrThrDll:
       if (dlab) {
-        if (write) r.dll = value; else value = r.dll;
+        if (write) r.dll = value;
+        else value = r.dll;
       } else if (write) {
         r.transmitterEmptySeen = false;
         action = Action::Transmit;
@@ -42,7 +41,8 @@ Uart16550::Action Uart16550::serve(Registers& r, int offset, bool write, uint8_t
       break;
     case kIerDlm:
       if (dlab) {
-        if (write) r.dlm = value; else value = r.dlm;
+        if (write) r.dlm = value;
+        else value = r.dlm;
       } else if (write) {
         // Enabling the transmitter empty interrupt raises it anew if THR is empty.
         if ((value & kIerTransmitterEmpty) && !(r.ier & kIerTransmitterEmpty)) {
@@ -63,10 +63,12 @@ Uart16550::Action Uart16550::serve(Registers& r, int offset, bool write, uint8_t
       }
       break;
     case kLcr:
-      if (write) r.lcr = value; else value = r.lcr;
+      if (write) r.lcr = value;
+      else value = r.lcr;
       break;
     case kMcr:
-      if (write) writeModemControl(r, value); else value = r.mcr;
+      if (write) writeModemControl(r, value);
+      else value = r.mcr;
       break;
     case kLsr:  // writing it is for factory tests only, and ignored
       if (!write) {
@@ -81,7 +83,8 @@ Uart16550::Action Uart16550::serve(Registers& r, int offset, bool write, uint8_t
       }
       break;
     case kScr:
-      if (write) r.scr = value; else value = r.scr;
+      if (write) r.scr = value;
+      else value = r.scr;
       break;
   }
   return action;
@@ -137,14 +140,13 @@ uint8_t Uart16550::interruptIdentification(const Registers& r, Time t, Transmitt
 }
 
 uint8_t Uart16550::lineStatus(const Registers& r, TransmitterStatus tx) {
-  return r.rx.lineStatus(r.fifosOn) | (tx.holdingEmpty ? kLsrHoldingEmpty : 0) |
-         (tx.empty ? kLsrTransmitterEmpty : 0);
+  return r.rx.lineStatus(r.fifosOn) | (tx.holdingEmpty ? kLsrHoldingEmpty : 0) | (tx.empty ? kLsrTransmitterEmpty : 0);
 }
 
 uint8_t Uart16550::modemStatusInputs(const Registers& r) {
   if (!loopback(r)) return 0;
-  return (r.mcr & kMcrRts ? kMsrCts : 0) | (r.mcr & kMcrDtr ? kMsrDsr : 0) |
-         (r.mcr & kMcrOut1 ? kMsrRi : 0) | (r.mcr & kMcrOut2 ? kMsrDcd : 0);
+  return (r.mcr & kMcrRts ? kMsrCts : 0) | (r.mcr & kMcrDtr ? kMsrDsr : 0) | (r.mcr & kMcrOut1 ? kMsrRi : 0) |
+         (r.mcr & kMcrOut2 ? kMsrDcd : 0);
 }
 
 SerialFormat Uart16550::formatOf(const Registers& r) {
@@ -219,9 +221,7 @@ Forecast Uart16550::peek(int offset, Time from, Time horizon) const {
   return {first.value, kNever};
 }
 
-bool Uart16550::readHasSideEffects(int offset, Time t) const {
-  return readAt(snapshotAt(t), offset).changesChip;
-}
+bool Uart16550::readHasSideEffects(int offset, Time t) const { return readAt(snapshotAt(t), offset).changesChip; }
 
 std::vector<Uart16550::Upcoming> Uart16550::upcomingCharacters(Time from, size_t most) const {
   std::vector<Upcoming> characters;
@@ -333,8 +333,8 @@ Uart16550::Reading Uart16550::readAt(const Snapshot& s, int offset) const {
 
 void Uart16550::transmit(uint8_t value, Time t) {
   const size_t capacity = regs_.fifosOn ? kTransmitFifoDepth : 1;
-  const auto waiting = std::count_if(outgoing_.begin(), outgoing_.end(),
-                                     [t](const Outgoing& o) { return o.c.start > t; });
+  const auto waiting =
+      std::count_if(outgoing_.begin(), outgoing_.end(), [t](const Outgoing& o) { return o.c.start > t; });
   if (static_cast<size_t>(waiting) == capacity) {
     if (regs_.fifosOn) {
       report(t, "byte written to the transmitter while its FIFO is full: the byte is lost");
@@ -361,8 +361,7 @@ void Uart16550::enqueue(uint8_t written, Time t) {
       burstStart = last.end;
     }
   }
-  const SerialChar c{burstStart + f.span(halfBits),
-                     static_cast<uint8_t>(written & ((1u << f.dataBits) - 1)), f};
+  const SerialChar c{burstStart + f.span(halfBits), static_cast<uint8_t>(written & ((1u << f.dataBits) - 1)), f};
   const bool looped = loopback(regs_);
   const Time end = burstStart + f.span(halfBits + f.frameHalfBits());
   outgoing_.push_back({written, c, looped, burstStart, halfBits, end});
@@ -377,16 +376,13 @@ void Uart16550::enqueue(uint8_t written, Time t) {
 // Removes the bytes the shift register has not taken by `t`, and returns them.
 std::deque<uint8_t> Uart16550::withdrawUnstarted(Time t) {
   std::deque<uint8_t> bytes;
-  auto first = std::find_if(outgoing_.begin(), outgoing_.end(),
-                            [t](const Outgoing& o) { return o.c.start > t; });
+  auto first = std::find_if(outgoing_.begin(), outgoing_.end(), [t](const Outgoing& o) { return o.c.start > t; });
   if (first == outgoing_.end()) return bytes;
   const Time shifting = first == outgoing_.begin() ? t : std::prev(first)->end;
   const bool wentOut = std::any_of(first, outgoing_.end(), [](const Outgoing& o) { return !o.looped; });
   for (auto o = first; o != outgoing_.end(); ++o) bytes.push_back(o->written);
   outgoing_.erase(first, outgoing_.end());
-  std::erase_if(incoming_, [shifting](const Incoming& in) {
-    return in.looped && in.c.arrival > shifting;
-  });
+  std::erase_if(incoming_, [shifting](const Incoming& in) { return in.looped && in.c.arrival > shifting; });
   if (wentOut && output_ != nullptr) output_->unsend(t);
   return bytes;
 }

@@ -139,8 +139,7 @@ class Uart16550 final : public SerialEndpoint {
     bool operator==(const Reading&) const = default;
   };
 
-  static Action serve(Registers& r, int offset, bool write, uint8_t& value, Time t,
-                      TransmitterStatus tx);
+  static Action serve(Registers& r, int offset, bool write, uint8_t& value, Time t, TransmitterStatus tx);
   static Action writeFifoControl(Registers& r, uint8_t value);
   static void writeModemControl(Registers& r, uint8_t value);
   static uint8_t interruptIdentification(const Registers& r, Time t, TransmitterStatus tx);

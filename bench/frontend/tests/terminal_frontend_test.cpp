@@ -20,8 +20,8 @@ using testsupport::builtProgram;
 TEST(TerminalFrontend, DrawsTheFocusedProgramWithThePanelAndLeavesOnCtrlRightBracket) {
   if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   std::filesystem::path out = std::filesystem::temp_directory_path() / ("frontend-" + std::to_string(getpid()));
-  testsupport::TmuxSession tmux("env -u LC_ALL -u LANG " + builtProgram("pcbench") + " --interactive --line 1:1-2:1 --out " +
-                                    out.string() + " comchat comchat",
+  testsupport::TmuxSession tmux("env -u LC_ALL -u LANG " + builtProgram("pcbench") +
+                                    " --interactive --line 1:1-2:1 --out " + out.string() + " comchat comchat",
                                 110, 30);
   ASSERT_TRUE(tmux.waitFor("comchat 1  (program 1 of 2)")) << tmux.capture();
   EXPECT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
@@ -73,7 +73,8 @@ TEST(TerminalFrontend, PanelShowsTheChipWithTheCellJustReadMarkedAtEveryWidth) {
     ASSERT_TRUE(tmux.waitFor("last  READ 0x0d 0x0d0d done")) << tmux.capture();
     // The carets stand under cell 13.
     std::vector<std::string> rows = rowsOf(tmux.capture());
-    auto carets = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find("^^^^") != std::string::npos; });
+    auto carets = std::find_if(rows.begin(), rows.end(),
+                               [](const std::string& r) { return r.find("^^^^") != std::string::npos; });
     ASSERT_NE(carets, rows.end()) << tmux.capture();
     ASSERT_NE(carets, rows.begin());
     const std::string& cells = *(carets - 1);
@@ -91,8 +92,8 @@ TEST(TerminalFrontend, PanelShowsTheChipWithTheCellJustReadMarkedAtEveryWidth) {
 
 TEST(TerminalFrontend, PanelShowsTheLineOfATerminal) {
   if (!testsupport::tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
-  testsupport::TmuxSession tmux(
-      pcbench("--peer 1:1:" SUITE_SOURCE_DIR "/demo/peer.txt --cut 1:1@0-60 comwatch"), 120, 35);
+  testsupport::TmuxSession tmux(pcbench("--peer 1:1:" SUITE_SOURCE_DIR "/demo/peer.txt --cut 1:1@0-60 comwatch"), 120,
+                                35);
   ASSERT_TRUE(tmux.waitFor("Выберите используемый порт:")) << tmux.capture();
   tmux.sendKeys("1 Enter");
   ASSERT_TRUE(tmux.waitFor("Выберите скорость порта:")) << tmux.capture();
@@ -146,8 +147,7 @@ TEST(TerminalFrontend, WithoutRoomForThePanelTheRowUnderTheScreenShowsTheWayOut)
   tmux.sendKeys("C-]");
   EXPECT_EQ(tmux.waitForEnd(), 0);
   // The end line says what the chip was left with.
-  EXPECT_NE(tmux.capture().find("last WRITE 0x07 0xabcd done]"), std::string::npos)
-      << tmux.capture();
+  EXPECT_NE(tmux.capture().find("last WRITE 0x07 0xabcd done]"), std::string::npos) << tmux.capture();
 }
 
 // At exactly 80 by 25 there is no row under the screen: a terminal with a
@@ -223,7 +223,7 @@ TEST(TerminalFrontend, WithoutAUsableTerminalOneLineSaysWhyAndWhatRunsWithoutOne
       {"TERM=no-such-terminal", "pcbench: the terminal type \"no-such-terminal\" (TERM) is unknown here: no "
                                 "terminfo entry; --keys or --batch runs without a terminal\n"},
       {"TERM=xterm setsid -w", "pcbench: no terminal to show the screen on (/dev/tty: No such device or "
-                                          "address); --keys or --batch runs without a terminal\n"},
+                               "address); --keys or --batch runs without a terminal\n"},
   };
   for (const Case& c : cases) {
     testsupport::CommandResult said = errorsOf(c.environment);

@@ -25,8 +25,8 @@ RunPlan planInMemory() {
   ProgramPlan chip{"cellprog", "/nowhere/cellprog", {}, std::nullopt, erasedEepromImage()};
   chip.eeprom->at(5) = 0x1234;
   chip.keys = {{kWhenAsked, KeyEvent::Kind::Key, {'1'}}, {2 * kSecond, KeyEvent::Kind::Key, {27}}};
-  ProgramPlan frames{"lptrecv", "/nowhere/lptrecv", {}, parseFrameScript("a5 badparity:3c", "frames.txt"),
-                     std::nullopt};
+  ProgramPlan frames{
+      "lptrecv", "/nowhere/lptrecv", {}, parseFrameScript("a5 badparity:3c", "frames.txt"), std::nullopt};
   plan.programs = {chip, frames};
   plan.peers = {{{2, 1}, PeerScript{{{0, 12, {'h', 'i'}}}, 12, false, false}}};
   plan.cuts = {{{2, 1}, 1 * kSecond, 3 * kSecond}};

@@ -36,17 +36,17 @@ TEST(FrameScript, GoodFrameA5) {
   // Start 0, data 1,0,1,0,0,1,0,1 (0xA5 least significant first), parity 1
   // for the four 1s, stop 1; 50us low then 50us high per cycle.
   const std::vector<LineChange> expected = {
-      {0 * us, false, false},   {50 * us, true, false},    // start
-      {100 * us, false, true},  {150 * us, true, true},    // bit 0
-      {200 * us, false, false}, {250 * us, true, false},   // bit 1
-      {300 * us, false, true},  {350 * us, true, true},    // bit 2
-      {400 * us, false, false}, {450 * us, true, false},   // bit 3
-      {500 * us, false, false}, {550 * us, true, false},   // bit 4
-      {600 * us, false, true},  {650 * us, true, true},    // bit 5
-      {700 * us, false, false}, {750 * us, true, false},   // bit 6
-      {800 * us, false, true},  {850 * us, true, true},    // bit 7
-      {900 * us, false, true},  {950 * us, true, true},    // parity
-      {1000 * us, false, true}, {1050 * us, true, true},   // stop
+      {0 * us, false, false},   {50 * us, true, false},   // start
+      {100 * us, false, true},  {150 * us, true, true},   // bit 0
+      {200 * us, false, false}, {250 * us, true, false},  // bit 1
+      {300 * us, false, true},  {350 * us, true, true},   // bit 2
+      {400 * us, false, false}, {450 * us, true, false},  // bit 3
+      {500 * us, false, false}, {550 * us, true, false},  // bit 4
+      {600 * us, false, true},  {650 * us, true, true},   // bit 5
+      {700 * us, false, false}, {750 * us, true, false},  // bit 6
+      {800 * us, false, true},  {850 * us, true, true},   // bit 7
+      {900 * us, false, true},  {950 * us, true, true},   // parity
+      {1000 * us, false, true}, {1050 * us, true, true},  // stop
   };
   EXPECT_EQ(playedChanges(wave), expected);
   EXPECT_EQ(wave.end, 1100 * us);
@@ -101,14 +101,20 @@ TEST(FrameScript, PauseAndAtPutIdleTimeBeforeTheNextCycle) {
   const Case cases[] = {
       // Idle releases the data line at the end of the cycle.
       {"bits:0 pause=1ms bits:1",
-       {{0, false, false}, {50 * us, true, false}, {100 * us, true, true}, {1100 * us, false, true},
+       {{0, false, false},
+        {50 * us, true, false},
+        {100 * us, true, true},
+        {1100 * us, false, true},
         {1150 * us, true, true}},
        1200 * us},
       {"pause=2s bits:1", {{2 * kSecond, false, true}, {2 * kSecond + 50 * us, true, true}}, 2 * kSecond + 100 * us},
       {"@0.002 bits:1", {{2000 * us, false, true}, {2050 * us, true, true}}, 2100 * us},
       // An @ where the script already is: the cycles follow without a gap.
       {"bits:0 @0.0001 bits:0",
-       {{0, false, false}, {50 * us, true, false}, {100 * us, false, false}, {150 * us, true, false},
+       {{0, false, false},
+        {50 * us, true, false},
+        {100 * us, false, false},
+        {150 * us, true, false},
         {200 * us, true, true}},
        200 * us},
       {"bits:1 pause=1us @0.000101 pause=1ns bits:1",

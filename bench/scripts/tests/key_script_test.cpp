@@ -29,8 +29,8 @@ std::vector<std::vector<uint8_t>> codesOf(const std::vector<KeyEvent>& events) {
 
 TEST(KeyScript, StringTypesOneKeyPerCharacterInCp866) {
   std::vector<KeyEvent> events = parse("\"Hi аб Яр\\\"\"");
-  EXPECT_EQ(codesOf(events), (std::vector<std::vector<uint8_t>>{
-                                 {'H'}, {'i'}, {' '}, {0xA0}, {0xA1}, {' '}, {0x9F}, {0xE0}, {'"'}}));
+  EXPECT_EQ(codesOf(events),
+            (std::vector<std::vector<uint8_t>>{{'H'}, {'i'}, {' '}, {0xA0}, {0xA1}, {' '}, {0x9F}, {0xE0}, {'"'}}));
   for (const KeyEvent& e : events) {
     EXPECT_EQ(e.at, kWhenAsked);
     EXPECT_EQ(e.kind, KeyEvent::Kind::Key);
@@ -43,12 +43,11 @@ TEST(KeyScript, NamedKeysGiveThePcKeyboardCodesInAnyCase) {
     std::vector<uint8_t> codes;
   };
   const Case cases[] = {
-      {"Enter", {13}},      {"ESC", {27}},        {"backspace", {8}},   {"Tab", {9}},
-      {"Space", {32}},      {"Up", {0, 0x48}},    {"down", {0, 0x50}},  {"Left", {0, 0x4B}},
-      {"RIGHT", {0, 0x4D}}, {"Home", {0, 0x47}},  {"End", {0, 0x4F}},   {"PgUp", {0, 0x49}},
-      {"pgdn", {0, 0x51}},  {"Ins", {0, 0x52}},   {"Del", {0, 0x53}},   {"F1", {0, 0x3B}},
-      {"f2", {0, 0x3C}},    {"F5", {0, 0x3F}},    {"F9", {0, 0x43}},    {"F10", {0, 0x44}},
-      {"F11", {0, 0x85}},   {"F12", {0, 0x86}},
+      {"Enter", {13}},    {"ESC", {27}},       {"backspace", {8}},  {"Tab", {9}},         {"Space", {32}},
+      {"Up", {0, 0x48}},  {"down", {0, 0x50}}, {"Left", {0, 0x4B}}, {"RIGHT", {0, 0x4D}}, {"Home", {0, 0x47}},
+      {"End", {0, 0x4F}}, {"PgUp", {0, 0x49}}, {"pgdn", {0, 0x51}}, {"Ins", {0, 0x52}},   {"Del", {0, 0x53}},
+      {"F1", {0, 0x3B}},  {"f2", {0, 0x3C}},   {"F5", {0, 0x3F}},   {"F9", {0, 0x43}},    {"F10", {0, 0x44}},
+      {"F11", {0, 0x85}}, {"F12", {0, 0x86}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,17 +59,15 @@ TEST(KeyScript, NamedKeysGiveThePcKeyboardCodesInAnyCase) {
 }
 
 TEST(KeyScript, RawCodesAreOneByteEach) {
-  EXPECT_EQ(codesOf(parse("0x00 0x41 0xff 0XA5")),
-            (std::vector<std::vector<uint8_t>>{{0x00}, {0x41}, {0xFF}, {0xA5}}));
+  EXPECT_EQ(codesOf(parse("0x00 0x41 0xff 0XA5")), (std::vector<std::vector<uint8_t>>{{0x00}, {0x41}, {0xFF}, {0xA5}}));
 }
 
 TEST(KeyScript, TimesApplyToTheKeysAfterThemAndObfStandsAlone) {
-  std::vector<KeyEvent> events = parse(
-      "\"a\"            # typed ahead\n"
-      "@0.000250 \"b\"  # \"c\" Enter\n"
-      "@0.1 Up\n"
-      "@1.5 OBF 0x41 @1.5 Esc\n"
-      "@12345.678901234 Tab\n");
+  std::vector<KeyEvent> events = parse("\"a\"            # typed ahead\n"
+                                       "@0.000250 \"b\"  # \"c\" Enter\n"
+                                       "@0.1 Up\n"
+                                       "@1.5 OBF 0x41 @1.5 Esc\n"
+                                       "@12345.678901234 Tab\n");
   struct Expected {
     Time at;
     KeyEvent::Kind kind;

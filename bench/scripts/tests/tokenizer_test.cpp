@@ -14,19 +14,18 @@ std::vector<Token> tokenize(std::string_view text, std::string_view fileName) {
 }
 
 TEST(Tokenizer, SplitsWordsStringsAndSkipsComments) {
-  std::vector<Token> tokens = tokenize(
-      "Enter  \"a b\" # comment \"x\n"
-      "0x41\t@1.5\r\n"
-      "  \"q\\\"\\\\\" Esc#c\n"
-      "\"\"",
-      "f.txt");
+  std::vector<Token> tokens = tokenize("Enter  \"a b\" # comment \"x\n"
+                                       "0x41\t@1.5\r\n"
+                                       "  \"q\\\"\\\\\" Esc#c\n"
+                                       "\"\"",
+                                       "f.txt");
   struct Expected {
     std::string text, value;
     bool quoted;
     int line;
   };
   std::vector<Expected> expected = {
-      {"Enter", "Enter", false, 1}, {"\"a b\"", "a b", true, 1},        {"0x41", "0x41", false, 2},
+      {"Enter", "Enter", false, 1}, {"\"a b\"", "a b", true, 1},         {"0x41", "0x41", false, 2},
       {"@1.5", "@1.5", false, 2},   {"\"q\\\"\\\\\"", "q\"\\", true, 3}, {"Esc", "Esc", false, 3},
       {"\"\"", "", true, 4},
   };

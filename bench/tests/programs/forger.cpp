@@ -46,7 +46,8 @@ int main() {
   if (mapped == MAP_FAILED) return 2;
   forger::region = static_cast<benchlink::Region*>(mapped);
   const int64_t at = 2 * benchlink::kPortAccessNs;  // after the write
-  if (std::strcmp(what, "bench-own") == 0) forger::forged = {at, 0, 0x379, static_cast<Op>(0x80), 0x1f};  // a kind past the channel's
+  if (std::strcmp(what, "bench-own") == 0)
+    forger::forged = {at, 0, 0x379, static_cast<Op>(0x80), 0x1f};  // a kind past the channel's
   else if (std::strcmp(what, "too-many-reads") == 0)
     forger::forged = {at, benchlink::kTracedReads + 1, 0, Op::Reads, 0};
   else if (std::strcmp(what, "repeat-of-nothing") == 0) {

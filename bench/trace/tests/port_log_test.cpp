@@ -115,11 +115,10 @@ TEST(PortLog, FoldsALoopIntoItsFirstRoundAndOneRepeatsLine) {
   std::vector<Access> trace;
   Time t = poll(trace, 1, 0, {{0x64, 0x14}, {0x379, 0x1f}}, 5);
   trace.push_back({1, t, false, 0x379, 0x5f});
-  EXPECT_EQ(logOf(trace, 0),
-            "0 1 in 64 14\n"
-            "1 1 in 379 1f\n"
-            "2 1 repeats 4 2 2\n"
-            "10 1 in 379 5f\n");
+  EXPECT_EQ(logOf(trace, 0), "0 1 in 64 14\n"
+                             "1 1 in 379 1f\n"
+                             "2 1 repeats 4 2 2\n"
+                             "10 1 in 379 5f\n");
 }
 
 TEST(PortLog, ShowsWhatRepeatsNoWholeRoundAsItIs) {
@@ -206,7 +205,8 @@ std::vector<Access> chattyTrace() {
       trace.push_back({1, t1, true, 0x378, static_cast<uint8_t>(i)});
       t1 += us + (i % 2) * kMillisecond;
     }
-    t2 = poll(trace, 2, t2, {{0x3fd, static_cast<uint8_t>(0x60 | (i & 1))}}, static_cast<int>(random() % 50) + 1, 2 * us);
+    t2 = poll(trace, 2, t2, {{0x3fd, static_cast<uint8_t>(0x60 | (i & 1))}}, static_cast<int>(random() % 50) + 1,
+              2 * us);
     if (i % 5 == 0) {
       trace.push_back({2, t2, true, 0x3f8, static_cast<uint8_t>(i)});
       t2 += us;

@@ -23,7 +23,7 @@ struct ReadVcd {
     bool level;
     bool operator==(const Change&) const = default;
   };
-  std::vector<Change> changes;  // after $dumpvars
+  std::vector<Change> changes;   // after $dumpvars
   std::vector<long long> ticks;  // every #tick line
   bool definitionsEnded = false;
   bool scopesBalanced = true;

@@ -5,19 +5,20 @@
 namespace platform {
 namespace {
 
-const std::vector<std::string_view> kOptions = {"--keys", "--frames", "--eeprom", "--line", "--peer",
-                                                "--cut", "--pty", "--until", "--out", "--record-keys",
-                                                "--bios-com", "--batch", "--interactive", "--help", "--version"};
+const std::vector<std::string_view> kOptions = {"--keys",     "--frames", "--eeprom",      "--line", "--peer",
+                                                "--cut",      "--pty",    "--until",       "--out",  "--record-keys",
+                                                "--bios-com", "--batch",  "--interactive", "--help", "--version"};
 
 TEST(NearMiss, FindsTheNameOneSlipAwayOrStartedUniquely) {
   struct Case {
     const char* typed;
     const char* meant;
   } cases[] = {
-      {"--eprom", "--eeprom"},      {"--key", "--keys"},         {"--frmaes", "--frames"},
-      {"-eeprom", "--eeprom"},      {"--untl", "--until"},       {"--inter", "--interactive"},
-      {"--record", "--record-keys"}, {"--verison", "--version"},  {"--bios-comm", "--bios-com"},
-      {"--pt", "--pty"},
+      {"--eprom", "--eeprom"},       {"--key", "--keys"},
+      {"--frmaes", "--frames"},      {"-eeprom", "--eeprom"},
+      {"--untl", "--until"},         {"--inter", "--interactive"},
+      {"--record", "--record-keys"}, {"--verison", "--version"},
+      {"--bios-comm", "--bios-com"}, {"--pt", "--pty"},
   };
   for (const Case& c : cases) EXPECT_EQ(nearMiss(c.typed, kOptions), c.meant) << c.typed;
 }

@@ -50,7 +50,7 @@ TEST(Cp866, EveryByteComesBackFromItsGlyph) {
     glyphs.insert(std::string(cp866ToUtf8(static_cast<uint8_t>(byte))));
     EXPECT_EQ(unicodeToCp866(cp866ToUnicode(static_cast<uint8_t>(byte))), byte) << "byte " << byte;
   }
-  EXPECT_EQ(glyphs.size(), 255u);  // no two bytes share a glyph
+  EXPECT_EQ(glyphs.size(), 255u);                              // no two bytes share a glyph
   EXPECT_EQ(unicodeToCp866(cp866ToUnicode(uint8_t{0})), ' ');  // NUL shows as a blank
 }
 

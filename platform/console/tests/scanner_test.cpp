@@ -16,9 +16,7 @@ class TypedKeys : public KeyInput {
     for (char c : text) codes_.push_back(static_cast<uint8_t>(c));
   }
   void typeCode(int code) { codes_.push_back(code); }
-  int readKey() override {
-    return next_ < codes_.size() ? codes_[next_++] : kEndOfInput;
-  }
+  int readKey() override { return next_ < codes_.size() ? codes_[next_++] : kEndOfInput; }
   std::size_t left() const { return codes_.size() - next_; }
 
  private:

@@ -49,8 +49,7 @@ TEST_P(ScreenRules, CursorAndCellsAfterOutput) {
   EXPECT_EQ(screen.cursorColumn(), c.column);
   EXPECT_EQ(screen.cursorRow(), c.row);
   for (const Cell& cell : c.cells) {
-    EXPECT_EQ(screen.cell(cell.column, cell.row), cell.byte)
-        << "at column " << cell.column << ", row " << cell.row;
+    EXPECT_EQ(screen.cell(cell.column, cell.row), cell.byte) << "at column " << cell.column << ", row " << cell.row;
   }
   EXPECT_EQ(screen.bells(), c.bells);
 }
@@ -252,9 +251,7 @@ TEST_P(ScreenRules, ItsWrittenRowsAndStateRebuildIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ScreenRules, testing::ValuesIn(kScreenCases),
-                         [](const testing::TestParamInfo<ScreenCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 struct WindowCase {
   int left, top, right, bottom;
@@ -277,11 +274,9 @@ TEST(ScreenWindow, AcceptsOnlyRectanglesOnTheScreen) {
     screen.gotoxy(4, 5);
     screen.window(c.left, c.top, c.right, c.bottom);
     const Rect now = screen.currentWindow();
-    const Rect expected = c.valid ? Rect{uint8_t(c.left), uint8_t(c.top), uint8_t(c.right),
-                                         uint8_t(c.bottom)}
-                                  : Rect{2, 3, 40, 20};
-    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << ","
-                                    << c.bottom);
+    const Rect expected =
+        c.valid ? Rect{uint8_t(c.left), uint8_t(c.top), uint8_t(c.right), uint8_t(c.bottom)} : Rect{2, 3, 40, 20};
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
     EXPECT_EQ(now.left, expected.left);
     EXPECT_EQ(now.top, expected.top);
     EXPECT_EQ(now.right, expected.right);

@@ -133,7 +133,7 @@ TEST_F(ChannelReaderTest, RefusesASnapshotOutOfTurnAndLeavesTheScreen) {
   const platform::Screen::State state{{1, 1, 80, 25}, 9, 9, 0};
   struct Case {
     const char* what;
-    uint32_t named;     // the number the record names
+    uint32_t named;  // the number the record names
     uint32_t rows;
     uint64_t firstRow;
   };

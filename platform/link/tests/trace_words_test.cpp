@@ -32,11 +32,13 @@ TEST(RepeatingFrom, FindsWhereTheRoundsBeginWhereverTheHistoryLies) {
     const unsigned repeating = random() % (length + 1);  // reads at the end that follow the round
     TracedRead history[kLongestHistory] = {};
     TracedRead round[benchlink::kLongestRound];
-    for (unsigned i = 0; i < period; ++i) round[i] = benchlink::tracedRead(0x379, static_cast<uint8_t>(random() % 3), true);
+    for (unsigned i = 0; i < period; ++i)
+      round[i] = benchlink::tracedRead(0x379, static_cast<uint8_t>(random() % 3), true);
     for (unsigned i = from; i < end; ++i) {
       const bool onRound = end - i <= repeating;
-      history[i % kLongestHistory] =
-          onRound ? round[(end - i) % period] : benchlink::tracedRead(0x64, static_cast<uint8_t>(random() % 4 == 0), true);
+      history[i % kLongestHistory] = onRound
+                                         ? round[(end - i) % period]
+                                         : benchlink::tracedRead(0x64, static_cast<uint8_t>(random() % 4 == 0), true);
     }
     ASSERT_EQ(benchlink::repeatingFrom(history, from, end, period), firstRepeating(history, from, end, period))
         << "from " << from << " end " << end << " period " << period << " repeating " << repeating;

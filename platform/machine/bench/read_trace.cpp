@@ -46,7 +46,8 @@ void ReadTrace::put(const benchlink::TracedRead& word, int64_t at, bool startsHi
 unsigned ReadTrace::trace(int64_t clock, unsigned period, unsigned marks) {
   const auto from = static_cast<unsigned>(shippedTo_), end = static_cast<unsigned>(historyLength_);
   // The reads from `kept` on repeat the one `period` before them.
-  const unsigned kept = period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
+  const unsigned kept =
+      period > 0 && end - from >= period ? benchlink::repeatingFrom(history_, from, end, period) : end;
   const int64_t first = clock - int64_t{end - from} * kPortAccessNs;
   makeRoom(kept - from + marks, first, clock);
   for (unsigned i = from; i < kept; ++i)

@@ -39,7 +39,8 @@ void report(benchmark::State& state, std::vector<int64_t>& late) {
   state.counters["late_p99_us"] = microseconds(late[late.size() * 99 / 100]);
   state.counters["late_p99.9_us"] = microseconds(late[late.size() * 999 / 1000]);
   state.counters["late_max_us"] = microseconds(late.back());
-  state.counters["early"] = static_cast<double>(std::count_if(late.begin(), late.end(), [](int64_t l) { return l < 0; }));
+  state.counters["early"] =
+      static_cast<double>(std::count_if(late.begin(), late.end(), [](int64_t l) { return l < 0; }));
 }
 
 void lateness(benchmark::State& state) {

@@ -25,10 +25,10 @@ std::unique_ptr<ConsoleKeyboard> ConsoleKeyboard::open(const std::string& path, 
   if (ioctl(fd, KDGETLED, &lights) != 0) {
     error = deviceError(path, "not a virtual console (/dev/tty1 to /dev/tty63 are)");
   } else if (ioctl(fd, KDKBDREP, &unchanged) != 0) {
-    error = deviceError(path, errno == EPERM ? "setting the keyboard's typematic rate needs CAP_SYS_TTY_CONFIG "
-                                               "(start pcrun with sudo; it keeps only that right)"
-                                             : std::string("the keyboard's typematic rate cannot be set: ") +
-                                                   std::strerror(errno));
+    error = deviceError(
+        path, errno == EPERM ? "setting the keyboard's typematic rate needs CAP_SYS_TTY_CONFIG "
+                               "(start pcrun with sudo; it keeps only that right)"
+                             : std::string("the keyboard's typematic rate cannot be set: ") + std::strerror(errno));
   } else {
     return std::unique_ptr<ConsoleKeyboard>(new ConsoleKeyboard(fd, path));
   }

@@ -28,10 +28,8 @@ bool DeviceMap::empty() const {
 void handDeviceMap(const DeviceMap& map) {
   DeviceMap copy = map;
   for (auto [name, device] : variables(copy)) {
-    if (device->empty())
-      unsetenv(name);
-    else
-      setenv(name, device->c_str(), 1);
+    if (device->empty()) unsetenv(name);
+    else setenv(name, device->c_str(), 1);
   }
 }
 

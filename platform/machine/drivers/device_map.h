@@ -16,9 +16,9 @@
 namespace platform {
 
 struct DeviceMap {
-  std::string lpt1;                 // a ppdev device: 0x378 and 0x379
-  std::array<std::string, 4> com;   // ttys: the UARTs of COM1 to COM4
-  std::string keyboard;             // a virtual console: 0x60
+  std::string lpt1;                // a ppdev device: 0x378 and 0x379
+  std::array<std::string, 4> com;  // ttys: the UARTs of COM1 to COM4
+  std::string keyboard;            // a virtual console: 0x60
   bool empty() const;
 };
 

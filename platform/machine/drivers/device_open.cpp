@@ -24,25 +24,20 @@ std::string whoMayOpen(const std::string& path) {
 
 }  // namespace
 
-std::string deviceError(const std::string& path, const std::string& what) { return shownText(path, 4096) + ": " + what; }
+std::string deviceError(const std::string& path, const std::string& what) {
+  return shownText(path, 4096) + ": " + what;
+}
 
 int openDevice(const std::string& path, int flags, std::string& error) {
   int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
   if (fd >= 0) return fd;
   int problem = errno;
   switch (problem) {
-    case ENOENT:
-      error = deviceError(path, "no such device (is it plugged in, its driver loaded?)");
-      break;
+    case ENOENT: error = deviceError(path, "no such device (is it plugged in, its driver loaded?)"); break;
     case EACCES:
-    case EPERM:
-      error = deviceError(path, "permission denied: it needs " + whoMayOpen(path));
-      break;
-    case EBUSY:
-      error = deviceError(path, "busy: another program has it open exclusively");
-      break;
-    default:
-      error = deviceError(path, std::strerror(problem));
+    case EPERM: error = deviceError(path, "permission denied: it needs " + whoMayOpen(path)); break;
+    case EBUSY: error = deviceError(path, "busy: another program has it open exclusively"); break;
+    default: error = deviceError(path, std::strerror(problem));
   }
   return -1;
 }

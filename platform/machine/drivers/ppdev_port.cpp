@@ -35,8 +35,7 @@ std::string claimRefused(const std::string& path, int problem) {
   if (problem != ENXIO && problem != EBUSY)
     return deviceError(path, std::string("cannot claim the port: ") + std::strerror(problem));
   std::string holders = driversOn(path);
-  if (holders.empty())
-    return deviceError(path, "cannot be claimed: no such port, or another driver holds it");
+  if (holders.empty()) return deviceError(path, "cannot be claimed: no such port, or another driver holds it");
   return deviceError(path, "held by the driver " + holders + ": free it with `sudo rmmod " + holders +
                                "` (a line `blacklist lp` in /etc/modprobe.d keeps the printer driver off)");
 }

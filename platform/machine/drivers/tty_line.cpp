@@ -8,29 +8,20 @@ namespace {
 
 tcflag_t characterSize(int dataBits) {
   switch (dataBits) {
-    case 5:
-      return CS5;
-    case 6:
-      return CS6;
-    case 7:
-      return CS7;
-    default:
-      return CS8;
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
   }
 }
 
 tcflag_t parityFlags(char parity) {
   switch (parity) {
-    case 'O':
-      return PARENB | PARODD;
-    case 'E':
-      return PARENB;
-    case 'M':
-      return PARENB | CMSPAR | PARODD;
-    case 'S':
-      return PARENB | CMSPAR;
-    default:
-      return 0;
+    case 'O': return PARENB | PARODD;
+    case 'E': return PARENB;
+    case 'M': return PARENB | CMSPAR | PARODD;
+    case 'S': return PARENB | CMSPAR;
+    default: return 0;
   }
 }
 

@@ -32,10 +32,10 @@ struct termios;
 namespace platform {
 
 struct LineFormat {
-  uint32_t speed;     // bits per second
-  int dataBits;       // 5 to 8
-  char parity;        // 'N' none, 'O' odd, 'E' even, 'M' mark, 'S' space
-  int stopBits;       // 1 or 2 (2 stands for 1.5 with 5 data bits)
+  uint32_t speed;  // bits per second
+  int dataBits;    // 5 to 8
+  char parity;     // 'N' none, 'O' odd, 'E' even, 'M' mark, 'S' space
+  int stopBits;    // 1 or 2 (2 stands for 1.5 with 5 data bits)
   bool operator==(const LineFormat&) const = default;
 };
 

@@ -53,22 +53,14 @@ std::string TtyUart::describe() const {
 uint8_t TtyUart::read(int offset) {
   if (unplugged_) lookForDevice();
   switch (offset) {
-    case 0:
-      return divisorLatch() ? dll_ : receive();
-    case 1:
-      return divisorLatch() ? dlm_ : ier_;
-    case 2:
-      return kNoInterrupt | (fifos_ ? kFifosOn : 0);
-    case 3:
-      return lcr_;
-    case 4:
-      return mcr_;
-    case 5:
-      return lineStatus();
-    case 6:
-      return modemStatus();
-    default:
-      return scratch_;
+    case 0: return divisorLatch() ? dll_ : receive();
+    case 1: return divisorLatch() ? dlm_ : ier_;
+    case 2: return kNoInterrupt | (fifos_ ? kFifosOn : 0);
+    case 3: return lcr_;
+    case 4: return mcr_;
+    case 5: return lineStatus();
+    case 6: return modemStatus();
+    default: return scratch_;
   }
 }
 
@@ -81,23 +73,15 @@ void TtyUart::write(int offset, uint8_t value) {
       dll_ = value;
       return;
     case 1:
-      if (divisorLatch())
-        dlm_ = value;
-      else
-        ier_ = value & 0x0F;
+      if (divisorLatch()) dlm_ = value;
+      else ier_ = value & 0x0F;
       return;
-    case 2:
-      return fifoControl(value);
-    case 3:
-      lcr_ = value;
-      return;
-    case 4:
-      return modemControl(value);
+    case 2: return fifoControl(value);
+    case 3: lcr_ = value; return;
+    case 4: return modemControl(value);
     case 5:
-    case 6:
-      return;  // line and modem status are read-only
-    default:
-      scratch_ = value;
+    case 6: return;  // line and modem status are read-only
+    default: scratch_ = value;
   }
 }
 

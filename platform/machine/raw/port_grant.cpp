@@ -10,8 +10,8 @@ namespace platform {
 bool grantPorts(const std::vector<PortRange>& ranges, std::string& error) {
   for (const PortRange& range : ranges) {
     if (ioperm(range.first, range.count, 1) != 0) {
-      error = "cannot open its I/O ports " + portListText(ranges) + " (ioperm " + portListText({range}) +
-              ": " + std::strerror(errno) + ")";
+      error = "cannot open its I/O ports " + portListText(ranges) + " (ioperm " + portListText({range}) + ": " +
+              std::strerror(errno) + ")";
       return false;
     }
   }

@@ -35,9 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BiosComTextRefuses,
                                          Malformed{"3f8,2f8,0,0,0", "four hexadecimal words"},
                                          Malformed{"", "four hexadecimal words"},
                                          Malformed{"3f8,,0,0", "not a hexadecimal word: ''"},
-                                         Malformed{"3f8,2g8,0,0", "'2g8'"},
-                                         Malformed{"10000,0,0,0", "'10000'"},
-                                         Malformed{"-0,0,0,0", "'-0'"},
-                                         Malformed{" 3f8,0,0,0", "' 3f8'"}));
+                                         Malformed{"3f8,2g8,0,0", "'2g8'"}, Malformed{"10000,0,0,0", "'10000'"},
+                                         Malformed{"-0,0,0,0", "'-0'"}, Malformed{" 3f8,0,0,0", "' 3f8'"}));
 
 }  // namespace

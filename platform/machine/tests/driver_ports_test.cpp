@@ -146,7 +146,8 @@ TEST_F(DriverPortsDeathTest, APortWithNoDeviceEndsTheProgramNamingTheOption) {
   }
   EXPECT_EXIT(ports_->out(0x378, 0x18), testing::ExitedWithCode(1),
               "port 0x378 was written, which needs pcrun --lpt1 /dev/parportN");
-  EXPECT_EXIT(ports_->out(0x64, 0xAD), testing::ExitedWithCode(1), "port 0x64 was written, which pcrun maps onto no device");
+  EXPECT_EXIT(ports_->out(0x64, 0xAD), testing::ExitedWithCode(1),
+              "port 0x64 was written, which pcrun maps onto no device");
 }
 
 TEST(DriverPortsWithoutUarts, TheMaskNeedsAComOption) {
@@ -154,7 +155,8 @@ TEST(DriverPortsWithoutUarts, TheMaskNeedsAComOption) {
   std::unique_ptr<DriverPorts> ports = DriverPorts::open(DeviceMap{}, error);
   FakeHost host;
   ports->attach(host);
-  EXPECT_EXIT(ports->in(0x21), testing::ExitedWithCode(1), "port 0x21 was read, which needs pcrun --com1 DEVICE \\(or --com2 to --com4\\)");
+  EXPECT_EXIT(ports->in(0x21), testing::ExitedWithCode(1),
+              "port 0x21 was read, which needs pcrun --com1 DEVICE \\(or --com2 to --com4\\)");
 }
 
 }  // namespace

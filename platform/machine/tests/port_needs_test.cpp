@@ -31,7 +31,10 @@ TEST_P(PortsToGrant, AreTheFixedRangesThenEightRegistersAtEachComBase) {
 
 const GrantCase kGrantCases[] = {
     {"FixedOnlyIgnoresTheTable", {{0x378, 2}, {0x64, 1}}, false, {0x3F8, 0x2F8, 0, 0}, {{0x378, 2}, {0x64, 1}}},
-    {"UartsAtEveryNonZeroWord", {{0x21, 1}}, true, {0x3F8, 0, 0x3E8, 0x2E8},
+    {"UartsAtEveryNonZeroWord",
+     {{0x21, 1}},
+     true,
+     {0x3F8, 0, 0x3E8, 0x2E8},
      {{0x21, 1}, {0x3F8, 8}, {0x3E8, 8}, {0x2E8, 8}}},
     {"EmptyTableGivesTheMaskRegisterOnly", {{0x21, 1}}, true, {0, 0, 0, 0}, {{0x21, 1}}},
     {"BaseAtTheTopKeepsThePortsThatExist", {}, true, {0xFFFC, 0, 0, 0}, {{0xFFFC, 4}}},
@@ -44,7 +47,6 @@ TEST(PortListText, NamesOnePortOrTheFirstAndLastOfARange) {
   EXPECT_EQ(portListText({{0x60, 1}, {0x3f8, 8}}), "0x60, 0x3f8-0x3ff");
 }
 
-
 TEST(UnusedDevice, RefusesAnOptionForPortsTheProgramDoesNotUse) {
   const PortNeeds cellprog{.ranges = {{0x378, 2}}};
   const PortNeeds lptrecv{.ranges = {{0x378, 2}, {0x64, 1}}};
@@ -56,8 +58,9 @@ TEST(UnusedDevice, RefusesAnOptionForPortsTheProgramDoesNotUse) {
   keyboard.keyboard = "/dev/tty1";
   EXPECT_EQ(platform::unusedDevice(cellprog, com2, "cellprog"),
             "--com2: cellprog has no COM2 (it uses 0x378-0x379: give --lpt1)");
-  EXPECT_EQ(platform::unusedDevice(comchat, lpt1, "comchat"),
-            "--lpt1: comchat has no printer port (it uses 0x21 and a UART at each BIOS COM base: give --com1 to --com4)");
+  EXPECT_EQ(
+      platform::unusedDevice(comchat, lpt1, "comchat"),
+      "--lpt1: comchat has no printer port (it uses 0x21 and a UART at each BIOS COM base: give --com1 to --com4)");
   EXPECT_EQ(platform::unusedDevice(lptrecv, keyboard, "lptrecv"),
             "--keyboard: lptrecv does not write to the keyboard (it uses 0x378-0x379, 0x64: give --lpt1)");
   EXPECT_EQ(platform::unusedDevice(kbdset, lpt1, "kbdset"),

@@ -52,7 +52,7 @@ using platform::WakeMargin;
 TEST(WakeMargin, FollowsWhatMostWakeUpsAreLateByNotTheOutliers) {
   WakeMargin margin;
   for (int i = 0; i < WakeMargin::kWakeSamples; ++i) margin.wokeLate(18'000 + (i % 4) * 1'000);  // 18 to 21 us
-  EXPECT_EQ(margin.margin(), 21'000);  // three in four within it
+  EXPECT_EQ(margin.margin(), 21'000);                      // three in four within it
   for (int i = 0; i < 4; ++i) margin.wokeLate(5'000'000);  // preempted wake-ups, 5 ms late
   EXPECT_EQ(margin.margin(), 21'000);
   for (int i = 0; i < WakeMargin::kWakeSamples; ++i) margin.wokeLate(40'000);  // the machine got slower

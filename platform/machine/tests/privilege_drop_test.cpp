@@ -58,7 +58,8 @@ int verdictOnTheUser(const char* sudoUid, const char* sudoGid, uid_t user, gid_t
 
 TEST(PrivilegeDropDeathTest, StartedAsRootItBecomesTheUserWhoRanSudoOrElseNobody) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root";
-  const std::string rootsFile = (std::filesystem::temp_directory_path() / ("roots-" + std::to_string(getpid()))).string();
+  const std::string rootsFile =
+      (std::filesystem::temp_directory_path() / ("roots-" + std::to_string(getpid()))).string();
   const int created = creat(rootsFile.c_str(), 0644);
   ASSERT_GE(created, 0);
   close(created);

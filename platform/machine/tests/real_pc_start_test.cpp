@@ -30,8 +30,13 @@ constexpr const char* kNobody = "65534";
 // group, no capabilities, and cannot gain any.
 std::vector<std::string> unprivileged(std::vector<std::string> command) {
   if (geteuid() != 0) return command;
-  std::vector<std::string> argv = {"setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
-                                   "--clear-groups", "--inh-caps=-all", "--bounding-set=-all", "--"};
+  std::vector<std::string> argv = {"setpriv",
+                                   std::string("--reuid=") + kNobody,
+                                   std::string("--regid=") + kNobody,
+                                   "--clear-groups",
+                                   "--inh-caps=-all",
+                                   "--bounding-set=-all",
+                                   "--"};
   argv.insert(argv.end(), command.begin(), command.end());
   return argv;
 }
@@ -128,7 +133,8 @@ TEST(SetUserIdProgram, RefusesATableOrDevicesHandedInByItsUser) {
       {"PCRUN_COM1=/dev/null", "a set-user-ID program takes no devices from pcrun"}};
   for (auto [variable, says] : handedIn) {
     SCOPED_TRACE(variable);
-    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()}, {.environment = {variable}});
+    PtyProcess run({"setpriv", "--reuid=65533", "--regid=65533", "--clear-groups", "--", comchat.path()},
+                   {.environment = {variable}});
     expectRefusedBeforeTheScreen(run, says, 2);
   }
 }
@@ -170,7 +176,8 @@ TEST(PrivilegeDrop, StartedAsRootAProgramKeepsNoCapabilityAndBecomesNobody) {
   PtyProcess run({testProgram("key_echo")}, {.environment = {"SUDO_UID", "SUDO_GID"}});
   auto status = statusOnceDropped(run.pid());
   EXPECT_EQ(status["NoNewPrivs"], "1");
-  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+    EXPECT_EQ(status[set], kNoCapabilities) << set;
   EXPECT_EQ(status["Uid"], "65534\t65534\t65534\t65534");
   EXPECT_EQ(status["Groups"], "");
   run.type("q\r");
@@ -279,7 +286,8 @@ TEST(WithADevice, StartedAsRootAProgramDropsRootOnceItsDevicesAreOpen) {
                  {.environment = {"SUDO_UID=4242", "SUDO_GID=4243"}});
   auto status = statusOnceDropped(run.pid(), "comchat");
   EXPECT_EQ(status["NoNewPrivs"], "1");
-  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) EXPECT_EQ(status[set], kNoCapabilities) << set;
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"})
+    EXPECT_EQ(status[set], kNoCapabilities) << set;
   EXPECT_EQ(status["Uid"], "4242\t4242\t4242\t4242");
   EXPECT_EQ(status["Gid"], "4243\t4243\t4243\t4243");
   EXPECT_EQ(status["Groups"], "");

@@ -89,7 +89,7 @@ class TtyUartTest : public testing::Test {
 
 TEST_F(TtyUartTest, EveryDivisorOfTheSpeedTableSetsItsSpeed) {
   const std::pair<uint8_t, uint32_t> table[] = {{1, 115200}, {2, 57600}, {3, 38400}, {6, 19200}, {12, 9600},
-                                                {16, 7200},  {24, 4800},  {32, 3600}, {48, 2400}};
+                                                {16, 7200},  {24, 4800}, {32, 3600}, {48, 2400}};
   for (auto [divisor, speed] : table) {
     SCOPED_TRACE(divisor);
     program(divisor);

@@ -90,14 +90,13 @@ TEST_P(ConsoleRestoreOnSignal, RestoresThenDiesOfTheSignal) {
   expectRestoredWithLastScreen(probe, std::string("signal, ") + GetParam().description);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ConsoleRestoreOnSignal,
-                         ::testing::Values(SignalCase{SIGINT, "SIGINT", "Interrupt"},
-                                           SignalCase{SIGTERM, "SIGTERM", "Terminated"},
-                                           SignalCase{SIGHUP, "SIGHUP", "Hangup"}, SignalCase{SIGQUIT, "SIGQUIT", "Quit"},
-                                           SignalCase{SIGSEGV, "SIGSEGV", "Segmentation fault"},
-                                           SignalCase{SIGABRT, "SIGABRT", "Aborted"},
-                                           SignalCase{SIGPIPE, "SIGPIPE", "Broken pipe"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ConsoleRestoreOnSignal,
+    ::testing::Values(SignalCase{SIGINT, "SIGINT", "Interrupt"}, SignalCase{SIGTERM, "SIGTERM", "Terminated"},
+                      SignalCase{SIGHUP, "SIGHUP", "Hangup"}, SignalCase{SIGQUIT, "SIGQUIT", "Quit"},
+                      SignalCase{SIGSEGV, "SIGSEGV", "Segmentation fault"}, SignalCase{SIGABRT, "SIGABRT", "Aborted"},
+                      SignalCase{SIGPIPE, "SIGPIPE", "Broken pipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleRestore, CtrlRightBracketLeavesAtOnce) {
   // The probe reads no key: the terminal itself interrupts it.

@@ -73,9 +73,9 @@ TEST_F(ConsoleOnTmux, KeysArriveAsDosCodes) {
   tmux.sendKeys("F1 F5 F10 F11 F12 M-x M-Q M-1 M-= M-Up");
   tmux.sendText("aZ5");
   EXPECT_EQ(codes(tmux),
-            (std::vector<int>{13, 27, 8, 9, 1, 3, 19, 26, 0, 0x48, 0, 0x50, 0, 0x4B, 0, 0x4D, 0, 0x47, 0, 0x4F,
-                              0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x3B, 0, 0x3F, 0, 0x44, 0, 0x85, 0, 0x86,
-                              0, 0x2D, 0, 0x10, 0, 0x78, 0, 0x83, 0, 0x98, 'a', 'Z', '5'}));
+            (std::vector<int>{13, 27,   8, 9,    1, 3,    19, 26,   0, 0x48, 0, 0x50, 0,   0x4B, 0,  0x4D, 0, 0x47,
+                              0,  0x4F, 0, 0x49, 0, 0x51, 0,  0x52, 0, 0x53, 0, 0x3B, 0,   0x3F, 0,  0x44, 0, 0x85,
+                              0,  0x86, 0, 0x2D, 0, 0x10, 0,  0x78, 0, 0x83, 0, 0x98, 'a', 'Z',  '5'}));
 }
 
 TEST_F(ConsoleOnTmux, TypedCyrillicArrivesInCodePage866) {
@@ -119,8 +119,7 @@ TEST_F(ConsoleOnTmux, EveryGlyphIsDrawnAndReadsBackAsItsByte) {
 
 TEST_F(ConsoleOnTmux, ASmallTerminalGetsAMessageUntilResized) {
   TmuxSession tmux(probe("keys " + path("codes")), 70, 20);
-  ASSERT_TRUE(tmux.waitFor("The terminal is 70 by 20; the screen needs 80 by 25: make it larger."))
-      << tmux.capture();
+  ASSERT_TRUE(tmux.waitFor("The terminal is 70 by 20; the screen needs 80 by 25: make it larger.")) << tmux.capture();
   EXPECT_EQ(tmux.capture().find("probe"), std::string::npos);
   tmux.resize(90, 26);
   EXPECT_TRUE(tmux.waitFor("Привет, probe")) << tmux.capture();
@@ -135,8 +134,9 @@ TEST_F(ConsoleOnTmux, CtrlRightBracketLeavesTheLastScreen) {
   tmux.sendKeys("C-]");
   EXPECT_EQ(tmux.waitForEnd(), 130);  // and the shell around it went on
   std::string shown = tmux.capture();
-  EXPECT_EQ(shown.rfind("before\nПривет, probe\n╔═╗ ready\n[console_probe ended: stopped, the user left with Ctrl-], at ", 0),
-            0u)
+  EXPECT_EQ(
+      shown.rfind("before\nПривет, probe\n╔═╗ ready\n[console_probe ended: stopped, the user left with Ctrl-], at ", 0),
+      0u)
       << shown;
 }
 

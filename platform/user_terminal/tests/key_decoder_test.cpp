@@ -59,7 +59,8 @@ TEST(KeyDecoder, KeysGiveTheirDosCodes) {
       {"Ctrl-Z", {ch(0x1A)}, {{26}}},
       {"Ctrl-@ is NUL and its scan code", {ch(0)}, {{0, 0x03}}},
       {"Shift-Tab", {fn(KEY_BTAB)}, {{0, 0x0F}}},
-      {"the keypad's corners", {fn(KEY_A1), fn(KEY_A3), fn(KEY_C1), fn(KEY_C3)},
+      {"the keypad's corners",
+       {fn(KEY_A1), fn(KEY_A3), fn(KEY_C1), fn(KEY_C3)},
        {{0, 0x47}, {0, 0x49}, {0, 0x4F}, {0, 0x51}}},
       {"Up", {fn(KEY_UP)}, {{0, 0x48}}},
       {"Down", {fn(KEY_DOWN)}, {{0, 0x50}}},
@@ -76,7 +77,8 @@ TEST(KeyDecoder, KeysGiveTheirDosCodes) {
       {"F11", {fn(KEY_F(11))}, {{0, 0x85}}},
       {"F12", {fn(KEY_F(12))}, {{0, 0x86}}},
       {"a key without a PC code", {fn(KEY_MOUSE)}, {}},
-      {"shifted keys ncurses names: Shift does not change a grey key's code", {fn(KEY_SR), fn(KEY_SLEFT), fn(KEY_SDC)},
+      {"shifted keys ncurses names: Shift does not change a grey key's code",
+       {fn(KEY_SR), fn(KEY_SLEFT), fn(KEY_SDC)},
        {{0, 0x48}, {0, 0x4B}, {0, 0x53}}},
       {"the keypad's centre", {fn(KEY_B2)}, {{0, 0x4C}}},
       {"ASCII", {ch('a'), ch('Z'), ch('5'), ch(' ')}, {{'a'}, {'Z'}, {'5'}, {' '}}},
@@ -84,12 +86,15 @@ TEST(KeyDecoder, KeysGiveTheirDosCodes) {
       {"outside code page 866", {ch(U'é'), ch(U'€'), ch(U'😀')}, {}},
       {"Alt+letter", {ch(0x1B), ch('x')}, {{0, 0x2D}}},
       {"Alt+capital", {ch(0x1B), ch('Q')}, {{0, 0x10}}},
-      {"Alt+letters of each row", {ch(0x1B), ch('p'), ch(0x1B), ch('a'), ch(0x1B), ch('l'), ch(0x1B), ch('m')},
+      {"Alt+letters of each row",
+       {ch(0x1B), ch('p'), ch(0x1B), ch('a'), ch(0x1B), ch('l'), ch(0x1B), ch('m')},
        {{0, 0x19}, {0, 0x1E}, {0, 0x26}, {0, 0x32}}},
-      {"Alt+digits, - and =", {ch(0x1B), ch('1'), ch(0x1B), ch('0'), ch(0x1B), ch('-'), ch(0x1B), ch('=')},
+      {"Alt+digits, - and =",
+       {ch(0x1B), ch('1'), ch(0x1B), ch('0'), ch(0x1B), ch('-'), ch(0x1B), ch('=')},
        {{0, 0x78}, {0, 0x81}, {0, 0x82}, {0, 0x83}}},
       {"Alt with another key gives nothing", {ch(0x1B), ch(U'ж'), ch(0x1B), ch(','), ch('k')}, {{'k'}}},
-      {"Alt with a function key", {ch(0x1B), fn(KEY_UP), ch(0x1B), fn(KEY_F(2)), ch(0x1B), fn(KEY_DC)},
+      {"Alt with a function key",
+       {ch(0x1B), fn(KEY_UP), ch(0x1B), fn(KEY_F(2)), ch(0x1B), fn(KEY_DC)},
        {{0, 0x98}, {0, 0x69}, {0, 0xA3}}},
       {"Esc Esc", {ch(0x1B), ch(0x1B)}, {{27}, {27}}},
       {"Alt-O (Alt-Shift-O), whose Esc O begins a sequence", {ch(0x1B), ch('O')}, {{0, 0x18}}},
@@ -143,7 +148,8 @@ TEST(KeyDecoder, SequencesOfEachTerminalFamilyInBothCursorModes) {
     for (const auto& [sequence, press] : sequences) {
       std::string text = sequence;
       int undecoded = -1;
-      EXPECT_EQ(decode(bytes(text + "k"), &undecoded), (std::vector<KeyPress>{press, {'k'}})) << family << ": " << text.substr(1);
+      EXPECT_EQ(decode(bytes(text + "k"), &undecoded), (std::vector<KeyPress>{press, {'k'}}))
+          << family << ": " << text.substr(1);
       EXPECT_EQ(undecoded, 0) << family << ": " << text.substr(1);
     }
   }
@@ -183,7 +189,8 @@ TEST(KeyDecoder, ASequenceNotDecodedRingsTheBellOnce) {
 // Linux console.
 TEST(KeyDecoder, ExtendedKeysAreReadAsTheSequencesTheTerminalSends) {
   const std::vector<std::pair<const char*, std::vector<std::pair<const char*, KeyPress>>>> terminals = {
-      {"xterm-256color", {{"\e[1;5A", {0, 0x8D}}, {"\e[1;3D", {0, 0x9B}}, {"\e[3;5~", {0, 0x93}}, {"\e[1;2P", {0, 0x54}}}},
+      {"xterm-256color",
+       {{"\e[1;5A", {0, 0x8D}}, {"\e[1;3D", {0, 0x9B}}, {"\e[3;5~", {0, 0x93}}, {"\e[1;2P", {0, 0x54}}}},
       {"linux", {{"\e[25~", {0, 0x56}}}},
   };
   for (const auto& [type, sequences] : terminals) {

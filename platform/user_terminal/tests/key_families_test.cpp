@@ -59,9 +59,9 @@ TEST_P(KeysOfATerminalFamily, ArriveAsDosCodesAndWhatIsNotAKeyRingsTheBell) {
 // Each key in both cursor modes' forms where the family has two: the one its
 // entry names (which ncurses decodes) and the other (which the console does).
 const std::vector<Typed> kCursorKeysBothModes = {
-    {"\x1b[A", {0, 0x48}}, {"\x1bOA", {0, 0x48}}, {"\x1b[B", {0, 0x50}}, {"\x1bOB", {0, 0x50}},
-    {"\x1b[C", {0, 0x4D}}, {"\x1bOC", {0, 0x4D}}, {"\x1b[D", {0, 0x4B}}, {"\x1bOD", {0, 0x4B}},
-    {"\x1b[H", {0, 0x47}}, {"\x1bOH", {0, 0x47}}, {"\x1b[F", {0, 0x4F}}, {"\x1bOF", {0, 0x4F}},
+    {"\x1b[A", {0, 0x48}},  {"\x1bOA", {0, 0x48}},  {"\x1b[B", {0, 0x50}},  {"\x1bOB", {0, 0x50}},
+    {"\x1b[C", {0, 0x4D}},  {"\x1bOC", {0, 0x4D}},  {"\x1b[D", {0, 0x4B}},  {"\x1bOD", {0, 0x4B}},
+    {"\x1b[H", {0, 0x47}},  {"\x1bOH", {0, 0x47}},  {"\x1b[F", {0, 0x4F}},  {"\x1bOF", {0, 0x4F}},
     {"\x1b[1~", {0, 0x47}}, {"\x1b[4~", {0, 0x4F}}, {"\x1b[2~", {0, 0x52}}, {"\x1b[3~", {0, 0x53}},
     {"\x1b[5~", {0, 0x49}}, {"\x1b[6~", {0, 0x51}},
 };

@@ -24,7 +24,10 @@ class LocaleChoice : public ::testing::Test {
 };
 
 TEST_F(LocaleChoice, UnsetOrPlainCLocalesGetCUtf8) {
-  for (auto [name, value] : {std::pair{"", ""}, {"LANG", "C"}, {"LC_ALL", "POSIX"}, {"LC_CTYPE", "C"},
+  for (auto [name, value] : {std::pair{"", ""},
+                             {"LANG", "C"},
+                             {"LC_ALL", "POSIX"},
+                             {"LC_CTYPE", "C"},
                              {"LANG", "xx_YY.UTF-8"} /* not on this system */}) {
     SetUp();
     if (*name != '\0') setenv(name, value, 1);

@@ -187,7 +187,7 @@ TEST_F(Eeprom93C46Protocol, PowerLossDropsWriteEnableAndFrameButKeepsContents) {
   host.powerOff();
   EXPECT_EQ(lastEntry().instruction, Instruction::Write);
   EXPECT_EQ(lastEntry().ignored, Ignored::PowerLost);
-  host.powerOn();  // CS still high: waits for a start bit
+  host.powerOn();          // CS still high: waits for a start bit
   host.sendBits(0x55, 8);  // taken as a new frame, cut before its address is complete
   host.endFrame();
   EXPECT_EQ(chip.log().size(), 3u);

@@ -27,8 +27,14 @@ void expectLevels(const FrameSender& sender, const std::vector<Case>& cases) {
 TEST(FrameSender, DrivesClockOnBit6AndDataOnBit5AroundEdges) {
   // One cycle of bit 0 from 10: clock low for 10, high for 10.
   FrameSender sender(FrameWaveform{{{10, 10, 10, 0}}, {false}, 30, {}, {}});
-  expectLevels(sender, {{-5, kIdle, 10}, {9, kIdle, 10}, {10, 0x00, 20}, {19, 0x00, 20}, {20, 0x40, 30},
-                        {29, 0x40, 30}, {30, kIdle, kNever}, {1'000'000, kIdle, kNever}});
+  expectLevels(sender, {{-5, kIdle, 10},
+                        {9, kIdle, 10},
+                        {10, 0x00, 20},
+                        {19, 0x00, 20},
+                        {20, 0x40, 30},
+                        {29, 0x40, 30},
+                        {30, kIdle, kNever},
+                        {1'000'000, kIdle, kNever}});
   EXPECT_EQ(sender.end(), 30);
 }
 
@@ -43,8 +49,14 @@ TEST(FrameSender, NextChangeSkipsRunEndsThatChangeNothing) {
   // A 1 that ends in idle (nothing changes at 20), a 0 whose run the next
   // one meets at 50 (the clock falls there), and a last 1.
   FrameSender sender(FrameWaveform{{{0, 10, 10, 0}, {40, 5, 5, 1}, {50, 10, 10, 2}}, {true, false, true}, 70, {}, {}});
-  expectLevels(sender, {{0, 0x20, 10}, {10, kIdle, 40}, {20, kIdle, 40}, {40, 0x00, 45}, {45, 0x40, 50},
-                        {50, 0x20, 60}, {60, kIdle, kNever}, {70, kIdle, kNever}});
+  expectLevels(sender, {{0, 0x20, 10},
+                        {10, kIdle, 40},
+                        {20, kIdle, 40},
+                        {40, 0x00, 45},
+                        {45, 0x40, 50},
+                        {50, 0x20, 60},
+                        {60, kIdle, kNever},
+                        {70, kIdle, kNever}});
 }
 
 // The levels of a waveform at t found the slow way, change by change.

@@ -63,7 +63,7 @@ TEST_F(PtySerialEndTest, HostBytesGoOutBackToBackAtTheUartsSpeedNoEarlierThanAll
   ASSERT_EQ(write(host, "d", 1), 1);
   settle();
   far.takeInput(5 * kMillisecond + frame);  // the line is still busy then
-  uart.format = SerialFormat{1};              // the program sets another speed
+  uart.format = SerialFormat{1};            // the program sets another speed
   ASSERT_EQ(write(host, "e", 1), 1);
   settle();
   far.takeInput(kSecond);

@@ -46,7 +46,7 @@ TEST_F(KeyboardCommands, IndicatorArgumentSetsTheThreeLights) {
     bool scroll, num, caps;
   };
   const Case cases[] = {{0x00, false, false, false}, {0x01, true, false, false}, {0x02, false, true, false},
-                        {0x04, false, false, true},  {0x07, true, true, true},    {0x0E, false, true, true},
+                        {0x04, false, false, true},  {0x07, true, true, true},   {0x0E, false, true, true},
                         {0x08, false, false, false}};
   Time t = 0;
   for (const Case& c : cases) {
@@ -94,9 +94,9 @@ TEST_F(KeyboardCommands, EchoIdentifyAndScanCodeSetAnswers) {
 TEST_F(KeyboardCommands, IdentifyAnswersOneAfterAnother) {
   writeBytes(kbc, {0xF2});
   Time first = kTestTiming.inputTaken + kTestTiming.replyTime;
-  EXPECT_EQ(keyboard().sent(), (std::vector<TimedByte>{{first, 0xFA},
-                                                        {first + kTestTiming.replyTime, 0xAB},
-                                                        {first + 2 * kTestTiming.replyTime, 0x83}}));
+  EXPECT_EQ(keyboard().sent(),
+            (std::vector<TimedByte>{
+                {first, 0xFA}, {first + kTestTiming.replyTime, 0xAB}, {first + 2 * kTestTiming.replyTime, 0x83}}));
 }
 
 TEST_F(KeyboardCommands, ResetAcknowledgesThenPassesItsSelfTestAndRestoresDefaults) {

@@ -39,8 +39,8 @@ TEST(LineCut, CharactersOverlappingACutAreLost) {
   };
   for (const Case& c : cases) {
     for (bool announcedFirst : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << c.name << (announcedFirst ? ", cut announced first"
-                                                                     : ", characters sent first"));
+      SCOPED_TRACE(::testing::Message() << c.name
+                                        << (announcedFirst ? ", cut announced first" : ", characters sent first"));
       ScriptedEnd sender({12}), receiver({12});
       NullModemLine line(sender, receiver);
       auto announce = [&] {

@@ -19,15 +19,14 @@ struct Expected {
   bool parityError = false;
 };
 
-void expectReceived(const std::vector<ReceivedChar>& got, const std::vector<Expected>& expected,
-                    Time start, const SerialFormat& receiver) {
+void expectReceived(const std::vector<ReceivedChar>& got, const std::vector<Expected>& expected, Time start,
+                    const SerialFormat& receiver) {
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "character " << i);
     EXPECT_EQ(got[i].data, expected[i].data);
     // Rounded down twice: the start edge the receiver finds, and its own bit times.
-    EXPECT_NEAR(static_cast<double>(got[i].arrival - start),
-                expected[i].receiverBits * bitNs(receiver.divisor), 2.0);
+    EXPECT_NEAR(static_cast<double>(got[i].arrival - start), expected[i].receiverBits * bitNs(receiver.divisor), 2.0);
     EXPECT_EQ(got[i].framingError, expected[i].framingError);
     EXPECT_EQ(got[i].parityError, expected[i].parityError);
     EXPECT_FALSE(got[i].breakIndication);
@@ -53,7 +52,10 @@ TEST(Sampling, AReceiverAtOtherSettingsTakesWhatItSamplesFromTheWaveform) {
       {"28800 sent, 9600 received", {4}, {12}, {0, 0, 0}, {{0x20, 10, true}, {0xFF, 19}}},
       // A start bit shorter than half a receiver bit is not a start bit.
       {"115200 sent, 2400 received", {1}, {48}, {0x00}, {}},
-      {"odd parity sent, even expected", {12, 8, Parity::Odd}, {12, 8, Parity::Even}, {0x01},
+      {"odd parity sent, even expected",
+       {12, 8, Parity::Odd},
+       {12, 8, Parity::Even},
+       {0x01},
        {{0x01, 11, false, true}}},
       // Seven data bits take the eighth (0) as the stop bit, and that bit as
       // the next start bit.

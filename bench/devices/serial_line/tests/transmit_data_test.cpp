@@ -62,10 +62,8 @@ TEST(TransmitData, ABreakHoldsTheLineLow) {
   a.send(0, {0xFF});
   a.output->setBreak(2 * kMillisecond, true);
   a.output->setBreak(5 * kMillisecond, false);
-  const std::vector<LevelChange> expected = {{0, false},
-                                             {static_cast<Time>(bitNs(12)), true},
-                                             {2 * kMillisecond, false},
-                                             {5 * kMillisecond, true}};
+  const std::vector<LevelChange> expected = {
+      {0, false}, {static_cast<Time>(bitNs(12)), true}, {2 * kMillisecond, false}, {5 * kMillisecond, true}};
   EXPECT_EQ(all(line.transmitData(0)), expected);
 }
 

@@ -15,7 +15,9 @@ struct Line final : SerialOutput {
     EXPECT_GE(c.start, now) << "a character reached the line after it started";
     chars.push_back(c);
   }
-  void unsend(Time t) override { std::erase_if(chars, [t](const SerialChar& c) { return c.start > t; }); }
+  void unsend(Time t) override {
+    std::erase_if(chars, [t](const SerialChar& c) { return c.start > t; });
+  }
   void setBreak(Time, bool) override {}
   void receiveFormatChanged(Time) override {}
 };

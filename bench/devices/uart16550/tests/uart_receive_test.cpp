@@ -22,8 +22,8 @@ TEST(UartReceive, ExcessBytesAreLostAndSetOverrunUntilLsrIsRead) {
   };
   std::vector<uint8_t> firstSixteen;
   for (int i = 1; i <= 16; ++i) firstSixteen.push_back(static_cast<uint8_t>(i));
-  for (const Case& c : {Case{0x07, 17, firstSixteen, {17 * kGap, 17 * kGap, 17}},
-                        Case{0x00, 2, {2}, {2 * kGap, kGap, 1}}}) {
+  for (const Case& c :
+       {Case{0x07, 17, firstSixteen, {17 * kGap, 17 * kGap, 17}}, Case{0x00, 2, {2}, {2 * kGap, kGap, 1}}}) {
     SCOPED_TRACE(c.fifoControl ? "FIFOs on" : "FIFOs off");
     Uart16550 uart;
     testing::program(uart, 12, c.fifoControl);
@@ -68,8 +68,8 @@ TEST(UartReceive, WithFifosOffAnErrorShowsAtOnceAndBit7StaysClear) {
   Uart16550 uart;
   testing::program(uart, 12, 0x00);
   uart.deliver({kGap, 0x00, true, true, true});
-  EXPECT_EQ(uart.read(kLsr, kGap), kLsrHoldingEmpty | kLsrTransmitterEmpty | kLsrDataReady |
-                                       kLsrParityError | kLsrFramingError | kLsrBreak);
+  EXPECT_EQ(uart.read(kLsr, kGap),
+            kLsrHoldingEmpty | kLsrTransmitterEmpty | kLsrDataReady | kLsrParityError | kLsrFramingError | kLsrBreak);
   EXPECT_EQ(uart.read(kIirFcr, kGap), 0x01) << "no FIFO bits with FIFOs off";
 }
 

@@ -102,15 +102,9 @@ TEST(UartRecordedRun, ForecastsHoldThroughARepeatedByte) {
   for (const Call& c : kHelloFromPeer) {
     SCOPED_TRACE(::testing::Message() << "call at " << c.t);
     switch (c.op) {
-      case Op::Write:
-        uart.write(c.offset, static_cast<uint8_t>(c.value), c.t);
-        break;
-      case Op::Read:
-        EXPECT_EQ(uart.read(c.offset, c.t), c.value);
-        break;
-      case Op::Peek:
-        testing::expectForecastHolds(uart, c.offset, c.t, arrivals);
-        break;
+      case Op::Write: uart.write(c.offset, static_cast<uint8_t>(c.value), c.t); break;
+      case Op::Read: EXPECT_EQ(uart.read(c.offset, c.t), c.value); break;
+      case Op::Peek: testing::expectForecastHolds(uart, c.offset, c.t, arrivals); break;
       case Op::SideEffects:
         EXPECT_EQ(uart.readHasSideEffects(c.offset, c.t), testing::readOnCopy(uart, c.offset, c.t).changesChip);
         break;
@@ -118,9 +112,7 @@ TEST(UartRecordedRun, ForecastsHoldThroughARepeatedByte) {
         uart.deliver({c.t, static_cast<uint8_t>(c.value), false, c.framingError});
         arrivals.push_back(c.t);
         break;
-      case Op::Withdraw:
-        uart.withdrawAfter(c.t);
-        break;
+      case Op::Withdraw: uart.withdrawAfter(c.t); break;
     }
   }
 }

@@ -42,9 +42,8 @@ TEST(UartRegisters, ProgrammingSequenceGives9600EightN1WithFifosOnAndTrigger14) 
   Uart16550 uart;
   RecordingOutput line;
   uart.attach(&line);
-  const std::pair<int, uint8_t> writes[] = {{kIerDlm, 0x00}, {kLcr, 0x80},  {kRbrThrDll, 12},
-                                            {kIerDlm, 0x00}, {kLcr, 0x03},  {kMcr, 0x00},
-                                            {kIirFcr, 0xC7}};
+  const std::pair<int, uint8_t> writes[] = {{kIerDlm, 0x00}, {kLcr, 0x80}, {kRbrThrDll, 12}, {kIerDlm, 0x00},
+                                            {kLcr, 0x03},    {kMcr, 0x00}, {kIirFcr, 0xC7}};
   for (auto [offset, value] : writes) uart.write(offset, value, 0);
 
   EXPECT_EQ(uart.read(kLcr, 0), 0x03);

@@ -16,7 +16,9 @@ struct RecordingOutput final : SerialOutput {
   std::vector<SerialChar> sent;
   std::vector<Time> formatChanges;
   void send(const SerialChar& c) override { sent.push_back(c); }
-  void unsend(Time t) override { std::erase_if(sent, [t](const SerialChar& c) { return c.start > t; }); }
+  void unsend(Time t) override {
+    std::erase_if(sent, [t](const SerialChar& c) { return c.start > t; });
+  }
   void setBreak(Time, bool) override {}
   void receiveFormatChanged(Time t) override { formatChanges.push_back(t); }
 };
