@@ -4,8 +4,15 @@
 // once per batch rather than once per item. Up to `waiting` batches wait for
 // the consumer, so that a consumer slower for a while does not hold up the
 // producer.
+//
+// An emptied batch comes back to the producer with its cache lines in the
+// consumer's cache. The producer writes items there with streaming stores,
+// which go to memory without first taking each line back: taking them one
+// by one holds up every later store of the producer's, and any load that
+// waits for one of those, for as long as the line takes to come.
 #include <condition_variable>
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,11 +21,15 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace bench {
 
 template <class T>
 class alignas(64) BatchHandoff {
-  static_assert(std::is_trivially_copyable_v<T>, "items are copied into raw storage");
+  static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0, "items are streamed as 8-byte words");
 
   struct FreeItems {
     // clang-format off
@@ -44,7 +55,7 @@ class alignas(64) BatchHandoff {
 
   // The producer's side; whether the item filled a batch and handed it over.
   bool add(const T& item) {
-    new (filling_.items_.get() + filling_.size_) T(item);
+    stream(filling_.items_.get() + filling_.size_, item);
     if (++filling_.size_ < batch_) return false;
     hand();
     return true;
@@ -74,7 +85,7 @@ class alignas(64) BatchHandoff {
   }
 
  private:
-  // Room for a batch, its items not yet made: they are copied in.
+  // Room for a batch, its items not yet made: they are streamed in.
   Batch fresh() const {
     Batch b;
     // clang-format off
@@ -83,9 +94,24 @@ class alignas(64) BatchHandoff {
     return b;
   }
 
+  // Copies `item` into `slot` with streaming stores where the processor has them.
+  static void stream(T* slot, const T& item) {
+#if defined(__x86_64__)
+    long long words[sizeof(T) / 8];
+    std::memcpy(words, &item, sizeof(T));
+    auto* to = reinterpret_cast<long long*>(slot);
+    for (size_t i = 0; i < sizeof(T) / 8; ++i) _mm_stream_si64(to + i, words[i]);
+#else
+    std::memcpy(static_cast<void*>(slot), &item, sizeof(T));
+#endif
+  }
+
   // Waits for room, then hands the filled batch over and takes an emptied
   // one back to fill.
   void hand() {
+#if defined(__x86_64__)
+    _mm_sfence();  // streamed items are seen before the batch is
+#endif
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return handed_.size() < waiting_; });
     handed_.push_back(std::move(filling_));
