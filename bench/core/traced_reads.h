@@ -55,7 +55,7 @@ class TracedReads {
   void jump(Time at, int round, uint32_t rounds, Queue& out);
   // A read the bench answered or carried out itself, and logs.
   void seen(Time t, uint16_t port, uint8_t value) { reports_.seen(t, port, value); }
-  // The held and waiting reads, now.
+  // The held reads, now.
   void flush(Queue& out);
   // Time of the first read not yet reported, or kNever.
   Time heldFrom() const { return reports_.heldFrom(); }
